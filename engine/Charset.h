@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kadrix {
+
+// Byte that stands for a DOS (CP866) character with no Windows (CP1251)
+// counterpart, such as the box-drawing characters: '?', the usual default
+// character of Windows code-page conversions.
+inline constexpr char kNoAnsiEquivalent = '?';
+
+// DOS to Windows Cyrillic, byte for byte: the result has the length of text.
+std::string OemToAnsi(std::string_view text);
+
+// True when text is well-formed UTF-8 (no overlongs, surrogates or values
+// beyond U+10FFFF).
+bool IsValidUtf8(std::string_view text);
+
+// The UTF-8 form in which a line of the file is shown: the bytes themselves
+// when they already are UTF-8, otherwise their reading as Windows Cyrillic,
+// the page that the DOS conversion produces.
+std::string DisplayUtf8(std::string_view line);
+
+} // namespace kadrix

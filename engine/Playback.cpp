@@ -1,0 +1,145 @@
+#include "Playback.h"
+
+#include "Charset.h"
+#include "Error.h"
+
+#include <cstring>
+#include <limits>
+
+namespace kadrix {
+
+Playback::Playback(FileApi& fileApi) : inFile_(fileApi) {}
+
+template <typename T>
+void Playback::Set(T& field, T value, Property property)
+{
+    field = std::move(value);
+    if (listener_)
+        listener_->PropertyChanged(property);
+}
+
+void Playback::OpenFile(const std::string& name)
+{
+    if (inFile_.IsOpen())
+        inFile_.Close();
+    inFile_.Open(name);
+    if (inFile_.AnyFlag()) {
+        inFile_.ClearState();
+        EnterNoFileState();
+        throw Error("Проблема с файлом: " + name);
+    }
+    UpdateTitle(name);
+    if (recent_)
+        recent_->Add(name, 0);
+    Start1Click();
+}
+
+void Playback::Start1Click()
+{
+    Set(state_.Timer.Enabled, true, Property::TimerEnabled);
+    Set(state_.Start1.Enabled, false, Property::Start1Enabled);
+    Set(state_.Stop1.Enabled, true, Property::Stop1Enabled);
+}
+
+void Playback::Stop1Click()
+{
+    Set(state_.Timer.Enabled, false, Property::TimerEnabled);
+    Set(state_.Start1.Enabled, true, Property::Start1Enabled);
+    Set(state_.Stop1.Enabled, false, Property::Stop1Enabled);
+}
+
+void Playback::EnterNoFileState()
+{
+    Stop1Click();
+    Set(state_.Start1.Enabled, false, Property::Start1Enabled);
+    Set(state_.Stop1.Enabled, false, Property::Stop1Enabled);
+}
+
+void Playback::IncrClick()
+{
+    // Never below one step: an interval of 0 would stop the ticks while Stop
+    // stays available, and going below it would wrap around.
+    if (state_.Timer.Interval >= 2 * kIntervalStep)
+        Set(state_.Timer.Interval, state_.Timer.Interval - kIntervalStep, Property::TimerInterval);
+}
+
+void Playback::DescClick()
+{
+    constexpr auto kLargest = std::numeric_limits<std::uint32_t>::max();
+    if (state_.Timer.Interval == kLargest)
+        return;
+    const std::uint32_t next = state_.Timer.Interval > kLargest - kIntervalStep
+                                   ? kLargest
+                                   : state_.Timer.Interval + kIntervalStep;
+    Set(state_.Timer.Interval, next, Property::TimerInterval);
+}
+
+void Playback::Wrap1Click()
+{
+    Set(state_.Wrap1.Checked, !state_.Wrap1.Checked, Property::Wrap1Checked);
+}
+
+void Playback::OEMAnsi1Click()
+{
+    Set(state_.OEMAnsi1.Checked, !state_.OEMAnsi1.Checked, Property::OEMAnsi1Checked);
+}
+
+void Playback::FormKeyPress(char key)
+{
+    switch (key) {
+    case '+':
+        IncrClick();
+        break;
+    case '-':
+        DescClick();
+        break;
+    case ' ':
+        if (state_.Start1.Enabled)
+            Start1Click();
+        else if (state_.Stop1.Enabled)
+            Stop1Click();
+        break;
+    default:
+        break;
+    }
+}
+
+void Playback::TimerTimer()
+{
+    if (!inFile_.IsOpen())
+        return;
+    if (inFile_.EndFlag()) {
+        if (state_.Wrap1.Checked) {
+            inFile_.Rewind();
+        } else {
+            inFile_.Close();
+            inFile_.ClearState();
+            EnterNoFileState();
+            return;
+        }
+    }
+    char LineBuffer[kLineBufferSize];
+    inFile_.ReadLine(LineBuffer, kLineBufferSize - 1, '\n');
+    std::string text(LineBuffer, std::strlen(LineBuffer));
+    if (state_.OEMAnsi1.Checked)
+        text = OemToAnsi(text);
+    Set(state_.Label.Caption, std::move(text), Property::LabelCaption);
+}
+
+void Playback::UpdateTitle(const std::string& name)
+{
+    Set(state_.Caption, "Kadrix: " + name, Property::Caption);
+    Set(state_.Title, state_.Caption, Property::Title);
+}
+
+void Playback::SetTimerInterval(std::uint32_t interval)
+{
+    Set(state_.Timer.Interval, interval, Property::TimerInterval);
+}
+
+void Playback::SetWrap1Checked(bool checked)
+{
+    Set(state_.Wrap1.Checked, checked, Property::Wrap1Checked);
+}
+
+} // namespace kadrix

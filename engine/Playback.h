@@ -1,0 +1,104 @@
+#pragma once
+
+#include "InFile.h"
+
+#include <cstdint>
+#include <string>
+
+namespace kadrix {
+
+// Everything playback depends on, named after the window components that
+// show it. The window reads this; only Playback writes it.
+struct PlaybackState {
+    struct {
+        bool Enabled = false;
+        std::uint32_t Interval = 1000;
+    } Timer;
+    struct {
+        bool Enabled = false;
+    } Start1, Stop1;
+    struct {
+        bool Checked = true;
+    } Wrap1;
+    struct {
+        bool Checked = false;
+    } OEMAnsi1;
+    struct {
+        std::string Caption; // raw bytes of the line on show
+    } Label;
+    std::string Caption = "Kadrix: "; // the main window's
+    std::string Title = "Kadrix: ";   // the application's
+};
+
+enum class Property {
+    TimerEnabled,
+    TimerInterval,
+    Start1Enabled,
+    Stop1Enabled,
+    Wrap1Checked,
+    OEMAnsi1Checked,
+    LabelCaption,
+    Caption,
+    Title,
+};
+
+// Told of every property write, in the order the writes happen.
+class PlaybackListener {
+public:
+    virtual ~PlaybackListener() = default;
+    virtual void PropertyChanged(Property property) = 0;
+};
+
+// The recent-files list as playback sees it.
+class RecentFiles {
+public:
+    virtual ~RecentFiles() = default;
+    virtual void Add(const std::string& name, int userData) = 0;
+};
+
+// Opens a file, draws one line from it per tick, loops or finishes at its
+// end, changes the pace and reports a file that cannot be opened. It owns no
+// clock: whoever owns the timer calls TimerTimer.
+class Playback {
+public:
+    static constexpr std::uint32_t kIntervalStep = 10;
+    static constexpr std::size_t kLineBufferSize = 1024;
+
+    explicit Playback(FileApi& fileApi = SystemFileApi());
+
+    const PlaybackState& State() const { return state_; }
+    const InFile& File() const { return inFile_; }
+    // Whether the timer is to raise ticks at all: an interval of 0 never does.
+    bool TimerTicks() const { return state_.Timer.Enabled && state_.Timer.Interval != 0; }
+
+    void SetListener(PlaybackListener* listener) { listener_ = listener; }
+    void SetRecentFiles(RecentFiles* recent) { recent_ = recent; }
+
+    // Throws Error when the file cannot be opened.
+    void OpenFile(const std::string& name);
+    void Start1Click();
+    void Stop1Click();
+    void IncrClick();
+    void DescClick();
+    void Wrap1Click();
+    void OEMAnsi1Click();
+    void FormKeyPress(char key);
+    void TimerTimer();
+    void UpdateTitle(const std::string& name);
+
+    // For restoring stored settings.
+    void SetTimerInterval(std::uint32_t interval);
+    void SetWrap1Checked(bool checked);
+
+private:
+    template <typename T>
+    void Set(T& field, T value, Property property);
+    void EnterNoFileState();
+
+    PlaybackState state_;
+    InFile inFile_;
+    PlaybackListener* listener_ = nullptr;
+    RecentFiles* recent_ = nullptr;
+};
+
+} // namespace kadrix

@@ -1,0 +1,40 @@
+#!/bin/sh
+# Installs every Debian package that building, running and testing Kadrix needs.
+# It only calls apt-get when something is missing, so repeated runs cost nothing.
+set -eu
+
+PACKAGES="
+cmake
+make
+g++
+pkg-config
+libgtest-dev
+libgmock-dev
+qt6-base-dev
+qt6-base-dev-tools
+qt6-qpa-plugins
+libgl-dev
+libglib2.0-dev
+fonts-dejavu-core
+xvfb
+xauth
+xdotool
+"
+
+missing=""
+for p in $PACKAGES; do
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    case "$status" in
+        *" installed") ;;
+        *) missing="$missing $p" ;;
+    esac
+done
+
+[ -z "$missing" ] && exit 0
+
+echo "Installing:$missing"
+if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -q --no-install-recommends $missing

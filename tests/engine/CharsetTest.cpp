@@ -1,0 +1,68 @@
+#include "Charset.h"
+
+#include <gtest/gtest.h>
+
+using namespace kadrix;
+
+TEST(OemToAnsi, ConvertsACyrillicDosLine)
+{
+    // "Привет, Ёж! 123" in CP866 and in CP1251.
+    const std::string dos = "\x8F\xE0\xA8\xA2\xA5\xE2, \xF0\xA6! 123";
+    const std::string win = "\xCF\xF0\xE8\xE2\xE5\xF2, \xA8\xE6! 123";
+    EXPECT_EQ(OemToAnsi(dos), win);
+}
+
+TEST(OemToAnsi, MapsEveryLetterOfTheCyrillicAlphabet)
+{
+    std::string dos, win;
+    for (int i = 0; i < 48; ++i) // А..п
+        dos += static_cast<char>(0x80 + i), win += static_cast<char>(0xC0 + i);
+    for (int i = 0; i < 16; ++i) // р..я
+        dos += static_cast<char>(0xE0 + i), win += static_cast<char>(0xF0 + i);
+    EXPECT_EQ(OemToAnsi(dos), win);
+}
+
+TEST(OemToAnsi, KeepsTheLengthAndAsciiAndMarksWhatHasNoEquivalent)
+{
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
+    const std::string converted = OemToAnsi(all);
+    ASSERT_EQ(converted.size(), all.size());
+    EXPECT_EQ(converted.substr(0, 127), all.substr(0, 127));
+    // Box drawing and shading characters do not exist in CP1251.
+    for (unsigned char b : {0xB0, 0xB3, 0xC5, 0xDB, 0xDF})
+        EXPECT_EQ(converted[b - 1], kNoAnsiEquivalent) << int(b);
+    EXPECT_EQ(OemToAnsi(std::string("\0\x80", 2)), std::string("\0\xC0", 2));
+}
+
+TEST(IsValidUtf8, AcceptsWellFormedAndRejectsTheRest)
+{
+    struct Case {
+        std::string bytes;
+        bool valid;
+    } cases[] = {
+        {"", true},
+        {"plain ASCII\t", true},
+        {"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", true}, // Привет
+        {"\xE2\x82\xAC \xF0\x9F\x98\x80", true},                    // € 😀
+        {"\xCF\xF0\xE8\xE2\xE5\xF2", false},                        // Привет in CP1251
+        {"\xD0", false},                                            // cut short
+        {"\xC0\xAF", false},                                        // overlong
+        {"\xED\xA0\x80", false},                                    // surrogate
+        {"\xF4\x90\x80\x80", false},                                // beyond U+10FFFF
+        {"\x80", false},                                            // lone continuation
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
+}
+
+TEST(DisplayUtf8, ShowsUtf8AsItIsAndAnythingElseAsWindowsCyrillic)
+{
+    const std::string utf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
+    EXPECT_EQ(DisplayUtf8(utf8), utf8);
+    EXPECT_EQ(DisplayUtf8("\xCF\xF0\xE8\xE2\xE5\xF2"), utf8);
+    EXPECT_EQ(DisplayUtf8("\xA8\xB8"), "\xD0\x81\xD1\x91");              // Ёё
+    EXPECT_EQ(DisplayUtf8("a\x98z"), "a\xEF\xBF\xBDz");                    // unassigned in CP1251
+    EXPECT_EQ(DisplayUtf8(OemToAnsi("\x8F\xE0\xA8\xA2\xA5\xE2")), utf8); // DOS line after conversion
+}

@@ -1,0 +1,311 @@
+#include "Error.h"
+#include "Playback.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+using namespace kadrix;
+
+namespace {
+
+class Recorder : public PlaybackListener, public RecentFiles {
+public:
+    std::vector<Property> changes;
+    std::vector<std::pair<std::string, int>> added;
+
+    void PropertyChanged(Property property) override { changes.push_back(property); }
+    void Add(const std::string& name, int userData) override { added.emplace_back(name, userData); }
+};
+
+enum class Mode { NoFile, Playing, Paused };
+
+class PlaybackTest : public ::testing::Test {
+protected:
+    PlaybackTest()
+    {
+        playback.SetListener(&recorder);
+        playback.SetRecentFiles(&recorder);
+    }
+
+    const PlaybackState& S() const { return playback.State(); }
+
+    Mode CurrentMode() const
+    {
+        const bool open = playback.File().IsOpen();
+        if (!open && !S().Timer.Enabled && !S().Start1.Enabled && !S().Stop1.Enabled)
+            return Mode::NoFile;
+        if (open && S().Timer.Enabled && !S().Start1.Enabled && S().Stop1.Enabled)
+            return Mode::Playing;
+        if (open && !S().Timer.Enabled && S().Start1.Enabled && !S().Stop1.Enabled)
+            return Mode::Paused;
+        ADD_FAILURE() << "not one of the three playback states";
+        return Mode::NoFile;
+    }
+
+    // The captions shown by n ticks.
+    std::vector<std::string> Ticks(int n)
+    {
+        std::vector<std::string> shown;
+        for (int i = 0; i < n; ++i) {
+            playback.TimerTimer();
+            shown.push_back(S().Label.Caption);
+        }
+        return shown;
+    }
+
+    std::string OpenNew(const std::string& name, const std::string& bytes)
+    {
+        const auto path = dir.Write(name, bytes);
+        playback.OpenFile(path);
+        return path;
+    }
+
+    TempDir dir;
+    Recorder recorder;
+    Playback playback;
+};
+
+using Captions = std::vector<std::string>;
+
+TEST_F(PlaybackTest, StartsWithNoFile)
+{
+    EXPECT_EQ(CurrentMode(), Mode::NoFile);
+    EXPECT_EQ(S().Timer.Interval, 1000u);
+    EXPECT_TRUE(S().Wrap1.Checked);
+    EXPECT_FALSE(S().OEMAnsi1.Checked);
+    EXPECT_EQ(S().Label.Caption, "");
+    EXPECT_EQ(S().Caption, "Kadrix: ");
+    EXPECT_EQ(S().Title, "Kadrix: ");
+}
+
+TEST_F(PlaybackTest, OpenFileStartsPlayingAndShowsTheFirstLineAtTheFirstTick)
+{
+    const auto path = OpenNew("a.txt", "one\ntwo\n");
+    EXPECT_EQ(CurrentMode(), Mode::Playing);
+    EXPECT_EQ(S().Caption, "Kadrix: " + path);
+    EXPECT_EQ(S().Title, "Kadrix: " + path);
+    EXPECT_EQ(recorder.added, (std::vector<std::pair<std::string, int>>{{path, 0}}));
+    EXPECT_EQ(S().Label.Caption, "") << "nothing is shown before the first tick";
+    EXPECT_EQ(Ticks(1), Captions{"one"});
+}
+
+TEST_F(PlaybackTest, StartAndStopWriteTheirThreePropertiesInOrder)
+{
+    playback.Start1Click();
+    EXPECT_EQ(recorder.changes,
+              (std::vector{Property::TimerEnabled, Property::Start1Enabled, Property::Stop1Enabled}));
+    recorder.changes.clear();
+    playback.Stop1Click();
+    EXPECT_EQ(recorder.changes,
+              (std::vector{Property::TimerEnabled, Property::Start1Enabled, Property::Stop1Enabled}));
+    EXPECT_FALSE(S().Timer.Enabled);
+    EXPECT_TRUE(S().Start1.Enabled);
+    EXPECT_FALSE(S().Stop1.Enabled);
+}
+
+TEST_F(PlaybackTest, FailedOpenReportsTheNameAndStopsButKeepsWhatIsShown)
+{
+    const auto good = OpenNew("good.txt", "shown\n");
+    Ticks(1);
+    recorder.added.clear();
+    const auto missing = (dir.Path() / "missing.txt").string();
+    try {
+        playback.OpenFile(missing);
+        FAIL() << "no error raised";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Проблема с файлом: " + missing);
+    }
+    EXPECT_EQ(CurrentMode(), Mode::NoFile);
+    EXPECT_FALSE(playback.File().AnyFlag());
+    EXPECT_EQ(S().Label.Caption, "shown");
+    EXPECT_EQ(S().Caption, "Kadrix: " + good);
+    EXPECT_EQ(S().Title, "Kadrix: " + good);
+    EXPECT_TRUE(recorder.added.empty());
+    EXPECT_EQ(Ticks(2), (Captions{"shown", "shown"})) << "ticks after the failure change nothing";
+}
+
+TEST_F(PlaybackTest, FailedOpenMessagesKeepTheNameAsPassed)
+{
+    for (const std::string& name : std::vector<std::string>{"", "/no/such/dir/файл.txt", "\xFF\xFE"}) {
+        try {
+            playback.OpenFile(name);
+            ADD_FAILURE() << "no error for " << name;
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), "Проблема с файлом: " + name);
+        }
+        EXPECT_EQ(S().Caption, "Kadrix: ");
+    }
+}
+
+TEST_F(PlaybackTest, GoodFileAfterAFailedOnePlaysNormally)
+{
+    EXPECT_THROW(playback.OpenFile(dir.Path().string()), Error);
+    OpenNew("good.txt", "1\n2");
+    EXPECT_EQ(CurrentMode(), Mode::Playing);
+    EXPECT_EQ(Ticks(3), (Captions{"1", "2", "1"}));
+}
+
+TEST_F(PlaybackTest, OpeningAnotherFileWhilePlayingStartsItFromItsFirstLine)
+{
+    OpenNew("a.txt", "a1\na2\na3\n");
+    Ticks(2);
+    OpenNew("b.txt", "b1\nb2\n");
+    EXPECT_EQ(CurrentMode(), Mode::Playing);
+    EXPECT_EQ(Ticks(2), (Captions{"b1", "b2"}));
+}
+
+TEST_F(PlaybackTest, LoopModeShowsAnEmptyFrameAfterAFinalLf)
+{
+    OpenNew("abc.txt", "1\n2\n3\n");
+    EXPECT_EQ(Ticks(7), (Captions{"1", "2", "3", "", "1", "2", "3"}));
+}
+
+TEST_F(PlaybackTest, LoopModeWithoutFinalLfGoesStraightBack)
+{
+    OpenNew("abc.txt", "1\n2\n3");
+    EXPECT_EQ(Ticks(5), (Captions{"1", "2", "3", "1", "2"}));
+}
+
+TEST_F(PlaybackTest, WithoutLoopModePlaybackFinishesOneTickAfterTheEnd)
+{
+    struct Case {
+        std::string bytes;
+        Captions shown;
+    } cases[] = {
+        {"1\n2\n3", {"1", "2", "3", "3", "3"}},
+        {"1\n2\n3\n", {"1", "2", "3", "", "", ""}},
+    };
+    playback.Wrap1Click();
+    for (const auto& c : cases) {
+        OpenNew("f.txt", c.bytes);
+        const auto n = static_cast<int>(c.shown.size());
+        EXPECT_EQ(Ticks(n - 2), Captions(c.shown.begin(), c.shown.end() - 2));
+        EXPECT_EQ(CurrentMode(), Mode::Playing);
+        EXPECT_EQ(Ticks(2), Captions(c.shown.end() - 2, c.shown.end()));
+        EXPECT_EQ(CurrentMode(), Mode::NoFile);
+        EXPECT_FALSE(playback.File().AnyFlag());
+    }
+}
+
+TEST_F(PlaybackTest, LoopModeIsDecidedAtTheTickThatFindsTheEnd)
+{
+    OpenNew("ab.txt", "a\nb");
+    Ticks(2); // b read, the end met
+    playback.Wrap1Click();
+    playback.Wrap1Click();
+    playback.Wrap1Click(); // off now
+    Ticks(1);
+    EXPECT_EQ(CurrentMode(), Mode::NoFile);
+}
+
+TEST_F(PlaybackTest, EmptyFileShowsEmptyFramesThenLoopsOrFinishes)
+{
+    OpenNew("empty.txt", "");
+    EXPECT_EQ(Ticks(3), (Captions{"", "", ""}));
+    EXPECT_EQ(CurrentMode(), Mode::Playing);
+    playback.Wrap1Click();
+    Ticks(1);
+    EXPECT_EQ(CurrentMode(), Mode::NoFile);
+}
+
+TEST_F(PlaybackTest, LongLineComesInPiecesAndStillLoops)
+{
+    OpenNew("long.txt", std::string(1500, 'x') + "\nend");
+    EXPECT_EQ(Ticks(4), (Captions{std::string(1022, 'x'), std::string(478, 'x'), "end",
+                                  std::string(1022, 'x')}));
+}
+
+TEST_F(PlaybackTest, LineIsShownUpToItsFirstZeroByte)
+{
+    OpenNew("nul.txt", std::string("vis\0ible\nnext\n", 14));
+    EXPECT_EQ(Ticks(2), (Captions{"vis", "next"}));
+}
+
+TEST_F(PlaybackTest, DosToWinConvertsTheNextLineOnly)
+{
+    const std::string dos = "\x8F\xE0\xA8\xA2\xA5\xE2"; // Привет in CP866
+    const std::string win = "\xCF\xF0\xE8\xE2\xE5\xF2"; // and in CP1251
+    OpenNew("dos.txt", dos + "\n" + dos + "\n" + dos + "\n");
+    EXPECT_EQ(Ticks(1), Captions{dos});
+    playback.OEMAnsi1Click();
+    EXPECT_TRUE(S().OEMAnsi1.Checked);
+    EXPECT_EQ(S().Label.Caption, dos) << "what is shown stays until the next tick";
+    EXPECT_EQ(Ticks(1), Captions{win});
+    playback.OEMAnsi1Click();
+    EXPECT_EQ(Ticks(1), Captions{dos});
+}
+
+TEST_F(PlaybackTest, TicksWithoutAFileChangeNothing)
+{
+    recorder.changes.clear();
+    Ticks(3);
+    EXPECT_TRUE(recorder.changes.empty());
+}
+
+TEST_F(PlaybackTest, SpaceTogglesBetweenPlayingAndPausedAndResumesAtTheNextLine)
+{
+    playback.FormKeyPress(' ');
+    EXPECT_EQ(CurrentMode(), Mode::NoFile);
+    OpenNew("abc.txt", "1\n2\n3\n");
+    Ticks(1);
+    playback.FormKeyPress(' ');
+    EXPECT_EQ(CurrentMode(), Mode::Paused);
+    playback.FormKeyPress(' ');
+    EXPECT_EQ(CurrentMode(), Mode::Playing);
+    EXPECT_EQ(Ticks(1), Captions{"2"});
+}
+
+TEST_F(PlaybackTest, OtherKeysAreIgnored)
+{
+    OpenNew("a.txt", "a\n");
+    recorder.changes.clear();
+    for (char key : {'a', '=', '\r', '\0', '\x1B', static_cast<char>(0xAB)})
+        playback.FormKeyPress(key);
+    EXPECT_TRUE(recorder.changes.empty());
+}
+
+TEST_F(PlaybackTest, IntervalStepsAndBounds)
+{
+    constexpr auto kMax = std::numeric_limits<std::uint32_t>::max();
+    struct Case {
+        std::uint32_t from;
+        char key;
+        std::uint32_t to;
+    } cases[] = {
+        {1000, '+', 990}, {20, '+', 10}, {10, '+', 10},      {15, '+', 15},
+        {0, '+', 0},      {10, '-', 20}, {1000, '-', 1010},  {0, '-', 10},
+        {kMax - 10, '-', kMax},          {kMax - 5, '-', kMax}, {kMax, '-', kMax},
+    };
+    for (const auto& c : cases) {
+        playback.SetTimerInterval(c.from);
+        recorder.changes.clear();
+        playback.FormKeyPress(c.key);
+        EXPECT_EQ(S().Timer.Interval, c.to) << c.from << ' ' << c.key;
+        EXPECT_EQ(recorder.changes.empty(), c.from == c.to) << "a change is announced, no change is not";
+    }
+}
+
+TEST_F(PlaybackTest, IntervalOfZeroRaisesNoTick)
+{
+    playback.Start1Click();
+    EXPECT_TRUE(playback.TimerTicks());
+    playback.SetTimerInterval(0);
+    EXPECT_FALSE(playback.TimerTicks());
+    playback.SetTimerInterval(10);
+    playback.Stop1Click();
+    EXPECT_FALSE(playback.TimerTicks());
+}
+
+TEST_F(PlaybackTest, UpdateTitleSetsCaptionThenTitle)
+{
+    recorder.changes.clear();
+    playback.UpdateTitle("/x/a.txt");
+    EXPECT_EQ(S().Caption, "Kadrix: /x/a.txt");
+    EXPECT_EQ(S().Title, "Kadrix: /x/a.txt");
+    EXPECT_EQ(recorder.changes, (std::vector{Property::Caption, Property::Title}));
+}
+
+} // namespace
