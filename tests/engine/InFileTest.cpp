@@ -90,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"OnlyCrs", "\r\r\r", {kEndOfData}},
         ReadCase{"CtrlZAfterLastLine", "A\r\nB\r\n\x1A", {L("A"), L("B"), kEndOfData}},
         ReadCase{"CtrlZAfterOneByte", "A\x1A", {LastLine("A")}},
-        ReadCase{"CtrlZAtStart", "\x1A" "hidden\n", {kEndOfData}},
+        // The data ends there even with whole raw reads behind it.
+        ReadCase{"CtrlZAtStart", "\x1A" + Rep(511, 'h') + "more\n", {kEndOfData}},
         ReadCase{"HighBytesTabsAndBlanksKept", " \t\x80\xC0\xFF\t \n", {L(" \t\x80\xC0\xFF\t "), kEndOfData}},
         ReadCase{"CrLfSplitAtReadBoundary", Rep(511, 'x') + "\r\ny\n", {L(Rep(511, 'x')), L("y"), kEndOfData}},
         ReadCase{"CrAtReadBoundaryBeforeText", Rep(511, 'x') + "\rz\n", {L(Rep(511, 'x') + "z"), kEndOfData}},
