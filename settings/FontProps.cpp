@@ -1,0 +1,28 @@
+#include "FontProps.h"
+
+#include <cstdlib>
+
+namespace kadrix {
+
+int MulDiv(int a, int b, int c)
+{
+    if (c == 0)
+        return -1;
+    const long long product = static_cast<long long>(a) * b;
+    const long long half = std::llabs(static_cast<long long>(c)) / 2;
+    const bool negative = (product < 0) != (c < 0);
+    const long long q = (std::llabs(product) + half) / std::llabs(static_cast<long long>(c));
+    return static_cast<int>(negative ? -q : q);
+}
+
+int FontProps::Size() const
+{
+    return -MulDiv(Height, 72, PixelsPerInch);
+}
+
+void FontProps::SetSize(int points)
+{
+    Height = -MulDiv(points, PixelsPerInch, 72);
+}
+
+} // namespace kadrix

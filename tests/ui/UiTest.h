@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Application.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace kadrix::test {
+
+// Calls action with the first modal widget of type W that shows up, so that
+// a test can drive a dialog that exec() is about to run. Gives up after five
+// seconds, closing whatever modal widget is up so the test cannot hang.
+template <typename W>
+void WhenModal(std::function<void(W*)> action)
+{
+    auto* timer = new QTimer(qApp);
+    auto* waited = new int(0);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, waited, action] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* w = qobject_cast<W*>(modal); w && w->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            delete waited;
+            action(w);
+        } else if (++*waited > 500) {
+            timer->stop();
+            timer->deleteLater();
+            delete waited;
+            if (modal)
+                modal->close();
+            QFAIL("the expected dialog never showed up");
+        }
+    });
+    timer->start();
+}
+
+// Runs the tests of TestClass on the offscreen platform, with the settings
+// of a private temporary folder, never the user's.
+template <typename TestClass>
+int RunUiTests(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
+    kadrix::Application app(argc, argv);
+    TestClass tests;
+    return QTest::qExec(&tests, argc, argv);
+}
+
+} // namespace kadrix::test
+
+#define KADRIX_UI_TEST_MAIN(TestClass)                                                         \
+    int main(int argc, char** argv) { return kadrix::test::RunUiTests<TestClass>(argc, argv); }
