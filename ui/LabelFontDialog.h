@@ -14,6 +14,8 @@ namespace kadrix {
 // colour added, which Qt's own dialog does not offer. It keeps the font last
 // chosen in it and opens on that font.
 class LabelFontDialog : public QDialog {
+    Q_OBJECT
+
 public:
     explicit LabelFontDialog(QWidget* parent = nullptr);
 

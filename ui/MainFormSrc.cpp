@@ -73,7 +73,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     Timer->setTimerType(Qt::PreciseTimer);
     connect(Timer, &QTimer::timeout, this, [this] { Guarded([this] { playback_.TimerTimer(); }); });
 
-    setGeometry(kDesignedRect);
     SetOuterRect(kDesignedRect);
 
     playback_.SetListener(this);
@@ -179,15 +178,35 @@ QRect TMainForm::OuterRect() const
     return isVisible() ? frameGeometry() : geometry();
 }
 
+namespace {
+QMargins FrameMargins(const QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
+}
+} // namespace
+
 void TMainForm::SetOuterRect(const QRect& rect)
 {
-    // Until the window manager has framed the window its frame is unknown;
-    // the rectangle then applies to the window itself.
-    const QRect frame = frameGeometry();
-    const QRect inner = geometry();
-    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
-                           frame.right() - inner.right(), frame.bottom() - inner.bottom());
-    setGeometry(rect.marginsRemoved(isVisible() ? margins : QMargins()));
+    outerWanted_ = rect;
+    frameUsed_ = FrameMargins(this);
+    setGeometry(rect.marginsRemoved(frameUsed_));
+}
+
+bool TMainForm::event(QEvent* event)
+{
+    // Until the window is framed its frame is unknown and the rectangle was
+    // applied to the window itself; once the frame shows up, apply it again
+    // so that the outer size is what was asked for.
+    const QEvent::Type type = event->type();
+    if (!placementSettled_ && (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize) &&
+        isVisible() && !isMaximized() && !isMinimized() && FrameMargins(this) != frameUsed_) {
+        placementSettled_ = true;
+        SetOuterRect(outerWanted_);
+    }
+    return QMainWindow::event(event);
 }
 
 void TMainForm::OpenFile(const QString& name)

@@ -81,6 +81,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void CreateMenus();
@@ -93,6 +94,11 @@ private:
     kadrix::Playback playback_;
     kadrix::FontProps labelFont_;
     kadrix::TColor labelColor_ = kadrix::clWindow;
+    // The outer rectangle last asked for and the frame it was applied with:
+    // the frame is known only once the window is on screen.
+    QRect outerWanted_;
+    QMargins frameUsed_;
+    bool placementSettled_ = false;
     QColor colorDialogColor_{Qt::black};
 };
 

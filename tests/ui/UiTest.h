@@ -3,6 +3,9 @@
 #include "Application.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -14,7 +17,9 @@ namespace kadrix::test {
 
 // Calls action with the first modal widget of type W that shows up, so that
 // a test can drive a dialog that exec() is about to run. Gives up after five
-// seconds, closing whatever modal widget is up so the test cannot hang.
+// seconds, closing whatever modal widget is up so the test cannot hang; a
+// dialog that an action left open (a failed check returns early) is closed
+// a little later for the same reason.
 template <typename W>
 void WhenModal(std::function<void(W*)> action)
 {
@@ -27,7 +32,12 @@ void WhenModal(std::function<void(W*)> action)
             timer->stop();
             timer->deleteLater();
             delete waited;
+            QPointer<QWidget> dialog(w);
             action(w);
+            QTimer::singleShot(3000, qApp, [dialog] {
+                if (dialog && dialog->isVisible() && dialog == QApplication::activeModalWidget())
+                    dialog->close();
+            });
         } else if (++*waited > 500) {
             timer->stop();
             timer->deleteLater();
@@ -48,6 +58,10 @@ int RunUiTests(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
+    const QString runtime = home.filePath(QStringLiteral("runtime"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
