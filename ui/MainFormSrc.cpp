@@ -7,7 +7,10 @@
 #include "Colors.h"
 #include "DialogPlacer.h"
 #include "LabelFontDialog.h"
+#include "MRUManager.h"
 #include "ProgramIcon.h"
+#include "SettingsStore.h"
+#include "TextForms.h"
 
 #include <QCloseEvent>
 #include <QAbstractItemView>
@@ -21,7 +24,10 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QGuiApplication>
 #include <QMimeData>
+#include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -29,6 +35,11 @@
 #include <memory>
 
 using namespace kadrix;
+using kadrix::FontPitch;
+using kadrix::FontProps;
+using kadrix::StoredProp;
+using kadrix::TColor;
+using kadrix::WindowPlacement;
 
 TMainForm* MainForm = nullptr;
 
@@ -68,6 +79,14 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     CreateMenus();
     CreateDialogs();
 
+    MRUManager = std::make_unique<kadrix::MRUManager>();
+    MRUManager->OnChange = [this] { RebuildRecentMenu(); };
+    MRUManager->OnClick = [this](const kadrix::MRUManager* sender, const QString& name, const QString& caption,
+                                 int userData) { MRUManagerClick(sender, name, caption, userData); };
+    playback_.SetRecentFiles(MRUManager.get());
+    FormStorage = std::make_unique<kadrix::FormStorage>(static_cast<PlacementHost&>(*this),
+                                                        QStringLiteral("TMainForm"), MRUManager.get(), StoredProps());
+
     Timer = new QTimer(this);
     // The default coarse timer may fire up to 5% off the interval.
     Timer->setTimerType(Qt::PreciseTimer);
@@ -75,6 +94,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 
     SetOuterRect(kDesignedRect);
 
+    DefCompanyName = QStringLiteral("Orvanta");
     playback_.SetListener(this);
     playback_.UpdateTitle("");
     // Everything the engine starts with, shown once.
@@ -85,7 +105,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 
 TMainForm::~TMainForm()
 {
+    Guarded([this] { FormStorage->SaveOnDestroy(); });
     playback_.SetListener(nullptr);
+    playback_.SetRecentFiles(nullptr);
     if (MainForm == this)
         MainForm = nullptr;
 }
@@ -191,6 +213,7 @@ QMargins FrameMargins(const QWidget* window)
 void TMainForm::SetOuterRect(const QRect& rect)
 {
     outerWanted_ = rect;
+    normalOuter_ = rect;
     frameUsed_ = FrameMargins(this);
     setGeometry(rect.marginsRemoved(frameUsed_));
 }
@@ -206,6 +229,8 @@ bool TMainForm::event(QEvent* event)
         placementSettled_ = true;
         SetOuterRect(outerWanted_);
     }
+    if ((type == QEvent::Move || type == QEvent::Resize) && isVisible() && windowState() == Qt::WindowNoState)
+        normalOuter_ = frameGeometry();
     return QMainWindow::event(event);
 }
 
@@ -316,9 +341,148 @@ void TMainForm::keyPressEvent(QKeyEvent* event)
     QMainWindow::keyPressEvent(event);
 }
 
+void TMainForm::showEvent(QShowEvent* event)
+{
+    if (!shownBefore_ && !event->spontaneous()) {
+        shownBefore_ = true;
+        try {
+            FormStorage->Restore();
+        } catch (...) {
+            // Reported once the window is up; the window shows either way.
+            QTimer::singleShot(0, this, [error = std::current_exception()] { Application::ShowException(error); });
+        }
+    }
+    QMainWindow::showEvent(event);
+}
+
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    // The window closes even when the settings cannot be saved.
+    Guarded([this] { FormStorage->SaveOnClose(); });
     event->accept();
+}
+
+void TMainForm::MRUManagerClick(const kadrix::MRUManager*, const QString& RecentName, const QString&, int)
+{
+    OpenFile(RecentName);
+}
+
+void TMainForm::RebuildRecentMenu()
+{
+    // The chosen entry's own action may be the one that is running now.
+    for (QAction* item : std::as_const(RecentItems)) {
+        File1->removeAction(item);
+        item->deleteLater();
+    }
+    RecentItems.clear();
+    const auto& items = MRUManager->Items();
+    if (items.isEmpty())
+        return;
+    RecentItems << File1->addSeparator();
+    for (int i = 0; i < items.size(); ++i) {
+        QAction* item = File1->addAction(kadrix::MRUManager::Caption(i, items[i].name));
+        item->setData(i);
+        connect(item, &QAction::triggered, this, [this, item] {
+            Guarded([this, item] { MRUManager->Click(item->data().toInt(), item->text()); });
+        });
+        RecentItems << item;
+    }
+    File1->setEnabled(true);
+}
+
+QList<StoredProp> TMainForm::StoredProps()
+{
+    using Kind = StoredProp::Kind;
+    const QStringList pitches{QStringLiteral("fpDefault"), QStringLiteral("fpVariable"), QStringLiteral("fpFixed")};
+    const QStringList styles{QStringLiteral("fsBold"), QStringLiteral("fsItalic"), QStringLiteral("fsUnderline"),
+                             QStringLiteral("fsStrikeOut")};
+    const QStringList booleans{QStringLiteral("False"), QStringLiteral("True")};
+    auto number = [](qint64 value) { return QString::number(value); };
+    auto font = [this](auto change) {
+        return [this, change](const QString& text) {
+            FontProps f = labelFont_;
+            change(f, text);
+            SetLabelFont(f);
+        };
+    };
+    return {
+        {QStringLiteral("Label_FontCharset"), Kind::Integer, {}, [=, this] { return number(labelFont_.Charset); },
+         font([](FontProps& f, const QString& t) { f.Charset = int(t.toLongLong() & 0xFF); })},
+        {QStringLiteral("Label_FontColor"), Kind::Integer, {}, [=, this] { return number(labelFont_.Color); },
+         font([](FontProps& f, const QString& t) { f.Color = TColor(quint32(t.toLongLong())); })},
+        {QStringLiteral("Label_FontHeight"), Kind::Integer, {}, [=, this] { return number(labelFont_.Height); },
+         font([](FontProps& f, const QString& t) { f.Height = int(t.toLongLong()); })},
+        {QStringLiteral("Label_FontName"), Kind::Text, {}, [this] { return labelFont_.Name; },
+         font([](FontProps& f, const QString& t) { f.Name = t; })},
+        {QStringLiteral("Label_FontPitch"), Kind::Enumeration, pitches,
+         [=, this] { return pitches[int(labelFont_.Pitch)]; },
+         font([=](FontProps& f, const QString& t) { f.Pitch = FontPitch(pitches.indexOf(t)); })},
+        {QStringLiteral("Label_FontSize"), Kind::Integer, {}, [=, this] { return number(labelFont_.Size()); },
+         font([](FontProps& f, const QString& t) { f.SetSize(int(t.toLongLong())); })},
+        {QStringLiteral("Label_FontStyle"), Kind::Set, styles,
+         [=, this] {
+             QStringList present;
+             for (int i = 0; i < styles.size(); ++i)
+                 if (labelFont_.Style & (1u << i))
+                     present << styles[i];
+             return kadrix::SetText(present, styles);
+         },
+         font([=](FontProps& f, const QString& t) {
+             const QStringList present = kadrix::ParseSet(t, styles);
+             f.Style = 0;
+             for (int i = 0; i < styles.size(); ++i)
+                 if (present.contains(styles[i]))
+                     f.Style |= 1u << i;
+         })},
+        {QStringLiteral("Timer_Interval"), Kind::Integer, {}, [=, this] { return number(playback_.State().Timer.Interval); },
+         [this](const QString& t) {
+             // Below one step the timer would never tick while Stop stays
+             // available, and "+" would wrap around: take the built-in pace.
+             const qint64 interval = t.toLongLong();
+             playback_.SetTimerInterval(interval < 10 || interval > UINT32_MAX ? 1000u : std::uint32_t(interval));
+         }},
+        {QStringLiteral("Label_Color"), Kind::Integer, {}, [=, this] { return number(labelColor_); },
+         [this](const QString& t) { SetLabelColor(TColor(quint32(t.toLongLong()))); }},
+        {QStringLiteral("Wrap1_Checked"), Kind::Enumeration, booleans,
+         [=, this] { return booleans[playback_.State().Wrap1.Checked ? 1 : 0]; },
+         [this](const QString& t) { playback_.SetWrap1Checked(t == QLatin1String("True")); }},
+    };
+}
+
+WindowPlacement TMainForm::Placement() const
+{
+    WindowPlacement placement;
+    placement.showCmd = isMinimized() ? 2 : isMaximized() ? 3 : 1;
+    placement.normalRect = normalOuter_;
+    return placement;
+}
+
+void TMainForm::ApplyNormalRect(const QRect& rect)
+{
+    SetOuterRect(rect);
+}
+
+QSize TMainForm::ScreenSize() const
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->size() * screen->devicePixelRatio() : QSize();
+}
+
+int TMainForm::PixelsPerInch() const
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? qRound(screen->logicalDotsPerInchY()) : 96;
+}
+
+QList<QRect> TMainForm::ScreenRects() const
+{
+    QList<QRect> rects;
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        rects << primary->geometry();
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen != QGuiApplication::primaryScreen())
+            rects << screen->geometry();
+    return rects;
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event)

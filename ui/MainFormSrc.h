@@ -2,11 +2,15 @@
 
 #include "Color.h"
 #include "FontProps.h"
+#include "FormStorage.h"
 #include "Playback.h"
 
 #include <QColor>
+#include <QList>
 #include <QMainWindow>
 #include <QRect>
+
+#include <memory>
 
 class QAction;
 class QColorDialog;
@@ -18,11 +22,12 @@ class QTimer;
 namespace kadrix {
 class CaptionLabel;
 class LabelFontDialog;
+class MRUManager;
 } // namespace kadrix
 
 // The main window. It owns every other object of the program and routes each
 // command, key and tick to playback, which holds the state the window shows.
-class TMainForm : public QMainWindow, private kadrix::PlaybackListener {
+class TMainForm : public QMainWindow, private kadrix::PlaybackListener, private kadrix::PlacementHost {
 public:
     // The window's place and outer size as designed for a 96 dpi screen.
     static constexpr QRect kDesignedRect{168, 108, 544, 140};
@@ -49,6 +54,11 @@ public:
     void Exit1Click();
     void About1Click();
     void OpenFile(const QString& name);
+    void MRUManagerClick(const kadrix::MRUManager* Sender, const QString& RecentName, const QString& Caption,
+                         int UserData);
+
+    // The values kept between runs, in the order they are stored.
+    QList<kadrix::StoredProp> StoredProps();
 
     // Components, in creation order.
     kadrix::CaptionLabel* Label;
@@ -72,8 +82,12 @@ public:
     QAction* About1;
     QFileDialog* OpenDialog;
     kadrix::LabelFontDialog* FontDialog;
+    std::unique_ptr<kadrix::FormStorage> FormStorage;
     QTimer* Timer;
+    std::unique_ptr<kadrix::MRUManager> MRUManager;
     QColorDialog* ColorDialog;
+    // The entries of the recent list at the end of File1.
+    QList<QAction*> RecentItems;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -82,6 +96,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void CreateMenus();
@@ -90,6 +105,14 @@ private:
     void PropertyChanged(kadrix::Property property) override;
     void ApplyTimer();
     void ShowLabelColors();
+    void RebuildRecentMenu();
+
+    // Where the window stands, for the settings.
+    kadrix::WindowPlacement Placement() const override;
+    void ApplyNormalRect(const QRect& rect) override;
+    QSize ScreenSize() const override;
+    int PixelsPerInch() const override;
+    QList<QRect> ScreenRects() const override;
 
     kadrix::Playback playback_;
     kadrix::FontProps labelFont_;
@@ -99,6 +122,9 @@ private:
     QRect outerWanted_;
     QMargins frameUsed_;
     bool placementSettled_ = false;
+    // The outer rectangle the window last had in its normal state.
+    QRect normalOuter_;
+    bool shownBefore_ = false;
     QColor colorDialogColor_{Qt::black};
 };
 

@@ -77,6 +77,7 @@ class MainFormTest : public QObject {
 private slots:
     void init()
     {
+        kadrix::test::ClearSettings();
         form = std::make_unique<TMainForm>();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));

@@ -50,6 +50,20 @@ void WhenModal(std::function<void(W*)> action)
     timer->start();
 }
 
+// The folder of the test's own settings.
+inline QString& ConfigDir()
+{
+    static QString dir;
+    return dir;
+}
+
+// Forgets every stored setting, so that the next window starts as on a
+// first run.
+inline void ClearSettings()
+{
+    QDir(ConfigDir()).removeRecursively();
+}
+
 // Runs the tests of TestClass on the offscreen platform, with the settings
 // of a private temporary folder, never the user's.
 template <typename TestClass>
@@ -64,7 +78,8 @@ int RunUiTests(int argc, char** argv)
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
+    ConfigDir() = home.filePath(QStringLiteral("config"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, ConfigDir());
     kadrix::Application app(argc, argv);
     TestClass tests;
     return QTest::qExec(&tests, argc, argv);

@@ -1,0 +1,196 @@
+#include "FormStorage.h"
+
+#include "MRUManager.h"
+#include "SettingsStore.h"
+#include "TextForms.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+
+namespace kadrix {
+namespace {
+
+QString ScreenSuffix(const QSize& screen)
+{
+    return QStringLiteral("(%1x%2)").arg(screen.width()).arg(screen.height());
+}
+
+// The text under the name for this screen size, else under the plain name.
+QString PositionText(const SettingsStore& store, const QString& section, const QString& plain, const QSize& screen)
+{
+    QString text = store.Read(section, plain + ScreenSuffix(screen)).value_or(QString());
+    if (text.isEmpty())
+        text = store.Read(section, plain).value_or(QString());
+    return text;
+}
+
+// Words 1 to 4 of a position text; a missing or non-numeric word keeps its
+// fallback.
+std::array<int, 4> PositionWords(const QString& text, std::array<int, 4> fallback)
+{
+    static const QRegularExpression separators(QStringLiteral("[, ]+"));
+    const QStringList words = text.split(separators, Qt::SkipEmptyParts);
+    for (int i = 0; i < 4 && i < words.size(); ++i)
+        if (const auto value = ParseInteger(words[i]); value && *value >= INT_MIN && *value <= INT_MAX)
+            fallback[i] = int(*value);
+    return fallback;
+}
+
+int IntegerOr(const std::optional<QString>& text, int fallback)
+{
+    if (!text)
+        return fallback;
+    const auto value = ParseInteger(*text);
+    return value && *value >= INT_MIN && *value <= INT_MAX ? int(*value) : fallback;
+}
+
+QString FourNumbers(int a, int b, int c, int d)
+{
+    return QStringLiteral("%1,%2,%3,%4").arg(a).arg(b).arg(c).arg(d);
+}
+
+// A rectangle that no screen shows any more (its monitor was removed) is
+// moved onto the primary screen, keeping its size.
+QRect OnSomeScreen(const QRect& rect, const QList<QRect>& screens)
+{
+    if (screens.isEmpty())
+        return rect;
+    for (const QRect& screen : screens)
+        if (screen.intersects(rect))
+            return rect;
+    const QRect primary = screens.first();
+    QRect moved = rect;
+    moved.moveLeft(std::clamp(rect.left(), primary.left(), std::max(primary.left(), primary.right() + 1 - rect.width())));
+    moved.moveTop(std::clamp(rect.top(), primary.top(), std::max(primary.top(), primary.bottom() + 1 - rect.height())));
+    return moved;
+}
+
+} // namespace
+
+FormStorage::FormStorage(PlacementHost& host, QString section, MRUManager* recent, QList<StoredProp> props)
+    : host_(host), section_(std::move(section)), recent_(recent), props_(std::move(props))
+{
+}
+
+// On the first showing of the window. A failure to read the placement or the
+// recent list ends the restore there: nothing will be saved at the close, so
+// the values that could not be read stay as they are. Failures in the
+// properties are skipped one by one.
+void FormStorage::Restore()
+{
+    saved_ = false;
+    SettingsStore store;
+    // Reading works without the key; a store that cannot be created is
+    // reported by the save.
+    store.CreateKey();
+    ReadPlacement(store);
+    if (recent_)
+        recent_->Load(store, RecentSection());
+    restored_ = true;
+    LoadProps(store);
+}
+
+void FormStorage::ReadPlacement(const SettingsStore& store)
+{
+    const WindowPlacement current = host_.Placement();
+    const QSize screen = host_.ScreenSize();
+    IntegerOr(store.Read(section_, QStringLiteral("Flags")), current.flags);
+
+    const QString minMax = PositionText(store, section_, QStringLiteral("MinMaxPos"), screen);
+    if (!minMax.isEmpty())
+        PositionWords(minMax, {0, 0, 0, 0});
+
+    const QRect r = current.normalRect;
+    const QString norm = PositionText(store, section_, QStringLiteral("NormPos"), screen);
+    std::array<int, 4> ltrb{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    if (!norm.isEmpty())
+        ltrb = PositionWords(norm, ltrb);
+
+    const int ppi = IntegerOr(store.Read(section_, QStringLiteral("PixelsPerInch")), host_.PixelsPerInch());
+    if ((minMax.isEmpty() && norm.isEmpty()) || ppi != host_.PixelsPerInch() || ltrb[0] >= ltrb[2])
+        return;
+    const QRect stored(QPoint(ltrb[0], ltrb[1]), QSize(ltrb[2] - ltrb[0], ltrb[3] - ltrb[1]));
+    host_.ApplyNormalRect(OnSomeScreen(stored, host_.ScreenRects()));
+}
+
+void FormStorage::LoadProps(const SettingsStore& store)
+{
+    for (const StoredProp& prop : props_) {
+        try {
+            const QString text = TrimText(store.Read(section_, prop.name).value_or(prop.get()));
+            switch (prop.kind) {
+            case StoredProp::Kind::Integer: {
+                const auto value = ParseInteger(text);
+                prop.set(QString::number(value ? *value : 0));
+                break;
+            }
+            case StoredProp::Kind::Enumeration:
+                if (const auto name = MatchName(text, prop.members))
+                    prop.set(*name);
+                break;
+            case StoredProp::Kind::Set:
+                prop.set(SetText(ParseSet(text, prop.members), prop.members));
+                break;
+            case StoredProp::Kind::Text:
+                prop.set(text);
+                break;
+            }
+        } catch (...) {
+            // A value that cannot be read leaves its property as it is.
+        }
+    }
+}
+
+void FormStorage::SaveOnClose()
+{
+    Save();
+}
+
+void FormStorage::SaveOnDestroy()
+{
+    if (saved_)
+        return;
+    destroying_ = true;
+    Save();
+}
+
+void FormStorage::Save()
+{
+    if (!restored_)
+        return;
+    SettingsStore store;
+    WritePlacement(store);
+    store.Write(section_, QStringLiteral("Visible"), destroying_ ? QStringLiteral("1") : QStringLiteral("0"));
+    if (recent_)
+        recent_->Save(store, RecentSection());
+    SaveProps(store);
+    store.Close();
+    saved_ = true;
+}
+
+void FormStorage::WritePlacement(SettingsStore& store) const
+{
+    const WindowPlacement p = host_.Placement();
+    const QString suffix = ScreenSuffix(host_.ScreenSize());
+    const QString minMax = FourNumbers(p.minPosition.x(), p.minPosition.y(), p.maxPosition.x(), p.maxPosition.y());
+    const QRect& r = p.normalRect;
+    const QString norm = FourNumbers(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+    store.Write(section_, QStringLiteral("Flags"), QString::number(p.flags));
+    store.Write(section_, QStringLiteral("ShowCmd"), QString::number(p.showCmd));
+    store.Write(section_, QStringLiteral("PixelsPerInch"), QString::number(host_.PixelsPerInch()));
+    store.Write(section_, QStringLiteral("MinMaxPos") + suffix, minMax);
+    store.Write(section_, QStringLiteral("MinMaxPos"), minMax);
+    store.Write(section_, QStringLiteral("NormPos") + suffix, norm);
+    store.Write(section_, QStringLiteral("NormPos"), norm);
+}
+
+void FormStorage::SaveProps(SettingsStore& store) const
+{
+    for (const StoredProp& prop : props_)
+        store.Write(section_, prop.name, TrimText(prop.get()));
+}
+
+} // namespace kadrix

@@ -1,0 +1,116 @@
+#include "MRUManager.h"
+
+#include "SettingsStore.h"
+
+#include <QLocale>
+#include <QFile>
+
+namespace kadrix {
+namespace {
+
+const QString kItemName = QStringLiteral("Item_%1");
+
+// Letter case aside, under the rules of the user's locale.
+bool SameName(const QString& a, const QString& b)
+{
+    const QLocale locale;
+    return locale.toLower(a) == locale.toLower(b);
+}
+
+} // namespace
+
+void MRUManager::Place(const QString& name, int userData)
+{
+    qsizetype found = -1;
+    for (qsizetype i = 0; i < items_.size(); ++i)
+        if (SameName(items_[i].name, name)) {
+            found = i;
+            break;
+        }
+    if (mode_ == Mode::Append) {
+        if (found < 0) {
+            items_.append({name, userData});
+            while (items_.size() > kCapacity)
+                items_.removeFirst();
+        } else {
+            items_.move(found, items_.size() - 1);
+        }
+        items_.last().userData = userData;
+    } else {
+        if (found < 0) {
+            items_.prepend({name, userData});
+            while (items_.size() > kCapacity)
+                items_.removeLast();
+        } else {
+            items_.move(found, 0);
+        }
+        items_.first().userData = userData;
+    }
+}
+
+void MRUManager::Changed()
+{
+    if (!holdNotifications_ && OnChange)
+        OnChange();
+}
+
+void MRUManager::Add(const QString& name, int userData)
+{
+    Place(name, userData);
+    Changed();
+}
+
+void MRUManager::Add(const std::string& name, int userData)
+{
+    Add(QFile::decodeName(QByteArray::fromStdString(name)), userData);
+}
+
+void MRUManager::Clear()
+{
+    items_.clear();
+    Changed();
+}
+
+void MRUManager::Load(const SettingsStore& store, const QString& section)
+{
+    items_.clear();
+    holdNotifications_ = true;
+    mode_ = Mode::InsertTop;
+    struct Restore {
+        MRUManager& m;
+        ~Restore()
+        {
+            m.mode_ = Mode::Append;
+            m.holdNotifications_ = false;
+            m.Changed();
+        }
+    } restore{*this};
+    for (int n = kCapacity - 1; n >= 0; --n) {
+        const QString name = store.Read(section, kItemName.arg(n)).value_or(QString());
+        if (!name.isEmpty())
+            Place(name, 0);
+    }
+}
+
+void MRUManager::Save(SettingsStore& store, const QString& section) const
+{
+    store.EraseSection(section);
+    for (qsizetype i = 0; i < items_.size(); ++i)
+        store.Write(section, kItemName.arg(i), items_[i].name);
+}
+
+void MRUManager::Click(int index, const QString& caption) const
+{
+    if (index < 0 || index >= items_.size() || !OnClick)
+        return;
+    const Entry entry = items_[index];
+    OnClick(this, entry.name, caption, entry.userData);
+}
+
+QString MRUManager::Caption(int index, const QString& name)
+{
+    const QChar position = index < 9 ? QChar(u'1' + index) : QChar(u'A' + (index - 9));
+    return QStringLiteral("&") + position + QLatin1Char('\t') + name;
+}
+
+} // namespace kadrix

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Playback.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace kadrix {
+
+class SettingsStore;
+
+// The recent-files list: at most ten names, oldest first. Adding a name that
+// is already there (letter case aside, under the user's locale) moves that
+// entry to the newest place, keeping its first spelling.
+class MRUManager : public RecentFiles {
+public:
+    static constexpr int kCapacity = 10;
+
+    struct Entry {
+        QString name;
+        int userData = 0;
+        bool operator==(const Entry&) const = default;
+    };
+
+    const QList<Entry>& Items() const { return items_; }
+
+    void Add(const QString& name, int userData);
+    // The engine's file names are bytes in the file system's encoding.
+    void Add(const std::string& name, int userData) override;
+    void Clear();
+
+    // Reads "Item_9" down to "Item_0" of the section, skipping gaps, so the
+    // list keeps the stored order.
+    void Load(const SettingsStore& store, const QString& section);
+    // Replaces the whole section by "Item_0", "Item_1", ...; an empty list
+    // leaves no section.
+    void Save(SettingsStore& store, const QString& section) const;
+
+    // Told after every change of the list (once for a whole load).
+    std::function<void()> OnChange;
+
+    // A menu entry at index was chosen: raises OnClick with the entry's name,
+    // the entry's caption and user data, if the index is still in the list.
+    void Click(int index, const QString& caption) const;
+    std::function<void(const MRUManager* sender, const QString& recentName, const QString& caption,
+                       int userData)>
+        OnClick;
+
+    // The menu caption of the entry at index: "&1<TAB>name" ... "&A<TAB>name".
+    static QString Caption(int index, const QString& name);
+
+private:
+    enum class Mode { Append, InsertTop };
+    void Place(const QString& name, int userData);
+    void Changed();
+
+    QList<Entry> items_;
+    Mode mode_ = Mode::Append;
+    bool holdNotifications_ = false;
+};
+
+} // namespace kadrix

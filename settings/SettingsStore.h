@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QSettings;
+
+namespace kadrix {
+
+// The company word of the settings' location. The main window sets it
+// before anything is stored; it is read each time the store is opened.
+extern QString DefCompanyName;
+
+// The running program's file name without folder and last extension: the
+// last part of the settings' location, so a renamed program keeps its own.
+QString ApplicationName();
+
+// The per-user store: one key (a QSettings file, the registry on Windows)
+// named after the company word and the program, holding sections of text
+// values. Errors are raised as kadrix::Error.
+class SettingsStore {
+public:
+    // Opens the key of DefCompanyName and ApplicationName().
+    SettingsStore();
+    SettingsStore(const QString& company, const QString& application);
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    // Creates the key if it does not exist yet; false when that fails.
+    bool CreateKey();
+
+    // The text of a value, or nothing when it is missing. A value that is not
+    // plain text raises "Invalid data type for '<name>'"; one that holds no
+    // data reads as an empty text, whatever its type.
+    std::optional<QString> Read(const QString& section, const QString& name) const;
+    bool Contains(const QString& section, const QString& name) const;
+
+    // Raises "Failed to create key <section>" when the store cannot be
+    // created and "Failed to set data for '<name>'" when it cannot be written.
+    void Write(const QString& section, const QString& name, const QString& value);
+    void EraseSection(const QString& section);
+
+    // Writes everything out in one step; raises as Write does. Nothing of a
+    // store that is not closed reaches the file, and the file is replaced as
+    // a whole, never left half-written.
+    void Close();
+
+    QString FileName() const;
+
+private:
+    void CheckWritable(const QString& section, const QString& name);
+
+    struct Change {
+        QString key;
+        std::optional<QString> value; // nothing: remove the key or section
+    };
+
+    std::unique_ptr<QSettings> settings_;
+    std::vector<Change> pending_;
+    QString firstWritten_;
+    bool writable_ = false;
+};
+
+} // namespace kadrix

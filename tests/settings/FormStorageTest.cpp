@@ -1,0 +1,284 @@
+#include "Error.h"
+#include "FormStorage.h"
+#include "MRUManager.h"
+#include "SettingsFixture.h"
+
+#include <map>
+
+using namespace kadrix;
+
+namespace {
+
+const QString kSection = QStringLiteral("TMainForm");
+
+class FakeWindow : public PlacementHost {
+public:
+    WindowPlacement placement{0, 1, {-1, -1}, {-1, -1}, QRect(168, 108, 544, 140)};
+    QSize screen{1024, 768};
+    int ppi = 96;
+    QList<QRect> screens{QRect(0, 0, 1024, 768)};
+    QList<QRect> applied;
+
+    WindowPlacement Placement() const override { return placement; }
+    void ApplyNormalRect(const QRect& rect) override
+    {
+        applied << rect;
+        placement.normalRect = rect;
+    }
+    QSize ScreenSize() const override { return screen; }
+    int PixelsPerInch() const override { return ppi; }
+    QList<QRect> ScreenRects() const override { return screens; }
+};
+
+// A few properties of each kind that remember what they were given.
+struct Props {
+    std::map<QString, QString> values{{"Number", "7"}, {"Choice", "Beta"}, {"Styles", "[fsBold]"}, {"Name", "Face"}};
+    QStringList log;
+
+    QList<StoredProp> Table()
+    {
+        auto prop = [this](const char* name, StoredProp::Kind kind, QStringList members = {}) {
+            const QString key = QString::fromLatin1(name);
+            return StoredProp{key, kind, members, [this, key] { return values[key]; },
+                              [this, key](const QString& text) {
+                                  values[key] = text;
+                                  log << key + QLatin1Char('=') + text;
+                              }};
+        };
+        return {prop("Number", StoredProp::Kind::Integer),
+                prop("Choice", StoredProp::Kind::Enumeration, {"Alpha", "Beta"}),
+                prop("Styles", StoredProp::Kind::Set, {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"}),
+                prop("Name", StoredProp::Kind::Text)};
+    }
+};
+
+class FormStorageTest : public SettingsFixture {
+protected:
+    FakeWindow window;
+    Props props;
+    MRUManager recent;
+    FormStorage storage{window, kSection, &recent, props.Table()};
+
+    std::string RestoreError()
+    {
+        try {
+            storage.Restore();
+        } catch (const Error& e) {
+            return e.what();
+        }
+        return "";
+    }
+};
+
+TEST_F(FormStorageTest, FirstRunKeepsTheDesignAndSavesEveryValue)
+{
+    EXPECT_EQ(RestoreError(), "");
+    EXPECT_TRUE(storage.Restored());
+    EXPECT_TRUE(window.applied.isEmpty());
+    EXPECT_TRUE(QFileInfo(StoreFile()).isFile()) << "the key is created at the first showing";
+    storage.SaveOnClose();
+    EXPECT_TRUE(storage.Saved());
+
+    const std::pair<const char*, const char*> expected[] = {
+        {"Flags", "0"},
+        {"ShowCmd", "1"},
+        {"PixelsPerInch", "96"},
+        {"MinMaxPos(1024x768)", "-1,-1,-1,-1"},
+        {"MinMaxPos", "-1,-1,-1,-1"},
+        {"NormPos(1024x768)", "168,108,712,248"},
+        {"NormPos", "168,108,712,248"},
+        {"Visible", "0"},
+        {"Number", "7"},
+        {"Choice", "Beta"},
+        {"Styles", "[fsBold]"},
+        {"Name", "Face"},
+    };
+    for (const auto& [name, value] : expected)
+        EXPECT_EQ(Stored(kSection, name), QString::fromLatin1(value)) << name;
+    EXPECT_EQ(Keys(kSection).size(), int(std::size(expected)));
+    EXPECT_FALSE(StoreFileContent().contains("MRUManager"));
+}
+
+struct PlacementCase {
+    const char* name;
+    QByteArray stored;
+    std::optional<QRect> applied;
+};
+
+class Placement : public FormStorageTest, public ::testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(Placement, IsAppliedOnlyWhenItFitsThisScreen)
+{
+    WriteStoreFile("[TMainForm]\n" + GetParam().stored);
+    EXPECT_EQ(RestoreError(), "");
+    if (GetParam().applied)
+        EXPECT_EQ(window.applied, QList<QRect>{*GetParam().applied});
+    else
+        EXPECT_TRUE(window.applied.isEmpty()) << window.applied.value(0).x();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , Placement,
+    ::testing::Values(
+        PlacementCase{"Plain", "NormPos=\"10,20,310,220\"\n", QRect(10, 20, 300, 200)},
+        PlacementCase{"ThisScreenBeforePlain",
+                      "NormPos%281024x768%29=\"30,40,330,240\"\nNormPos=\"10,20,310,220\"\n", QRect(30, 40, 300, 200)},
+        PlacementCase{"OtherScreenIgnored",
+                      "NormPos%281920x1080%29=\"30,40,330,240\"\nNormPos=\"10,20,310,220\"\n", QRect(10, 20, 300, 200)},
+        PlacementCase{"EmptySuffixedFallsBack", "NormPos%281024x768%29=\nNormPos=\"10,20,310,220\"\n",
+                      QRect(10, 20, 300, 200)},
+        PlacementCase{"SamePixelsPerInch", "PixelsPerInch=96\nNormPos=\"10,20,310,220\"\n", QRect(10, 20, 300, 200)},
+        PlacementCase{"OtherPixelsPerInch", "PixelsPerInch=120\nNormPos=\"10,20,310,220\"\n", std::nullopt},
+        PlacementCase{"LeftNotLessThanRight", "NormPos=\"310,20,310,220\"\n", std::nullopt},
+        PlacementCase{"MissingWordsKeepTheCurrentOnes", "NormPos=\"10, 20\"\n", QRect(10, 20, 702, 228)},
+        PlacementCase{"NonNumericWordKeepsTheCurrentOne", "NormPos=\"x,20,310,220\"\n", QRect(168, 20, 142, 200)},
+        PlacementCase{"BlanksAndCommasSeparate", "NormPos=\"  10  20,,310 , 220\"\n", QRect(10, 20, 300, 200)},
+        PlacementCase{"MinMaxAloneKeepsTheCurrentRectangle", "MinMaxPos=\"-1,-1,-1,-1\"\n",
+                      QRect(168, 108, 544, 140)},
+        PlacementCase{"NothingStored", "Flags=0\nPixelsPerInch=96\n", std::nullopt},
+        PlacementCase{"FlagsNotANumber", "Flags=many\nNormPos=\"10,20,310,220\"\n", QRect(10, 20, 300, 200)},
+        PlacementCase{"LostMonitorMovesOntoThePrimaryScreen", "NormPos=\"3000,100,3544,240\"\n",
+                      QRect(480, 100, 544, 140)},
+        PlacementCase{"PartlyVisibleStaysWhereItWas", "NormPos=\"1000,700,1544,840\"\n", QRect(1000, 700, 544, 140)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FormStorageTest, RestoreThenSaveWritesBackTheSameRectangle)
+{
+    WriteStoreFile("[TMainForm]\nNormPos=\"11,22,611,222\"\n");
+    storage.Restore();
+    storage.SaveOnClose();
+    EXPECT_EQ(Stored(kSection, "NormPos"), QStringLiteral("11,22,611,222"));
+    EXPECT_EQ(Stored(kSection, "NormPos(1024x768)"), QStringLiteral("11,22,611,222"));
+}
+
+TEST_F(FormStorageTest, PropertiesLoadByTheirKind)
+{
+    struct Case {
+        QByteArray stored;
+        QString expectedLog; // what the setters were given, or "" for nothing
+    } cases[] = {
+        {"Number=42", "Number=42"},
+        {"Number=\" 42 \"", "Number=42"},
+        {"Number=letters", "Number=0"},
+        {"Choice=alpha", "Choice=Alpha"},
+        {"Choice=gamma", ""},
+        {"Styles=\"[fsItalic, fsUnderline]\"", "Styles=[fsItalic,fsUnderline]"},
+        {"Styles=[]", "Styles=[]"},
+        {"Name=\"  Other Face \"", "Name=Other Face"},
+        {"Name=", "Name="},
+    };
+    for (const auto& c : cases) {
+        WriteStoreFile("[TMainForm]\n" + c.stored + "\n");
+        props.log.clear();
+        storage.Restore();
+        QStringList fromFile;
+        for (const QString& entry : props.log)
+            if (entry.startsWith(QString::fromLatin1(c.stored.left(c.stored.indexOf('=')))))
+                fromFile << entry;
+        EXPECT_EQ(fromFile, c.expectedLog.isEmpty() ? QStringList() : QStringList{c.expectedLog}) << c.stored.data();
+    }
+}
+
+TEST_F(FormStorageTest, MissingPropertiesKeepTheirValues)
+{
+    WriteStoreFile("[TMainForm]\nChoice=Alpha\n");
+    storage.Restore();
+    EXPECT_EQ(props.values["Number"], QStringLiteral("7"));
+    EXPECT_EQ(props.values["Choice"], QStringLiteral("Alpha"));
+    EXPECT_EQ(props.values["Name"], QStringLiteral("Face"));
+}
+
+TEST_F(FormStorageTest, PropertyThatIsNotTextIsSkipped)
+{
+    WriteStoreFile("[TMainForm]\nNumber=1, 2\nName=Read\n");
+    EXPECT_EQ(RestoreError(), "");
+    EXPECT_TRUE(storage.Restored());
+    EXPECT_EQ(props.values["Number"], QStringLiteral("7"));
+    EXPECT_EQ(props.values["Name"], QStringLiteral("Read"));
+}
+
+TEST_F(FormStorageTest, PlacementOrListThatIsNotTextEndsTheRestoreAndNothingIsSaved)
+{
+    for (const QByteArray& bad : {QByteArray("[TMainForm]\nNormPos=10, 20, 30, 40\n"),
+                                  QByteArray("[TMainForm.MRUManager]\nItem_0=@ByteArray(x)\n")}) {
+        WriteStoreFile(bad);
+        FormStorage fresh(window, kSection, &recent, props.Table());
+        try {
+            fresh.Restore();
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with("Invalid data type for '")) << e.what();
+        }
+        EXPECT_FALSE(fresh.Restored());
+        fresh.SaveOnClose();
+        fresh.SaveOnDestroy();
+        EXPECT_EQ(StoreFileContent(), bad) << "the value stays as it was";
+    }
+}
+
+TEST_F(FormStorageTest, SavesOnCloseAndOnDestroyOnlyWhenCloseDidNot)
+{
+    storage.Restore();
+    storage.SaveOnClose();
+    props.values["Name"] = QStringLiteral("Changed later");
+    storage.SaveOnDestroy();
+    EXPECT_EQ(Stored(kSection, "Visible"), QStringLiteral("0"));
+    EXPECT_EQ(Stored(kSection, "Name"), QStringLiteral("Face"));
+
+    FormStorage destroyedOnly(window, kSection, &recent, props.Table());
+    destroyedOnly.Restore();
+    props.values["Name"] = QStringLiteral("Changed later");
+    destroyedOnly.SaveOnDestroy();
+    EXPECT_EQ(Stored(kSection, "Visible"), QStringLiteral("1"));
+    EXPECT_EQ(Stored(kSection, "Name"), QStringLiteral("Changed later"));
+}
+
+TEST_F(FormStorageTest, NotRestoredMeansNotSaved)
+{
+    storage.SaveOnClose();
+    storage.SaveOnDestroy();
+    EXPECT_FALSE(QFileInfo::exists(StoreFile()));
+}
+
+TEST_F(FormStorageTest, FailedSaveIsTriedAgainWhenTheWindowIsDestroyed)
+{
+    storage.Restore();
+    QFile::remove(StoreFile());
+    QDir().mkpath(StoreFile()); // the store cannot be written now
+    try {
+        storage.SaveOnClose();
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "Failed to set data for 'Flags'");
+    }
+    EXPECT_FALSE(storage.Saved());
+    QDir(StoreFile()).removeRecursively();
+    storage.SaveOnDestroy();
+    EXPECT_TRUE(storage.Saved());
+    EXPECT_EQ(Stored(kSection, "Visible"), QStringLiteral("1"));
+}
+
+TEST_F(FormStorageTest, SavedTextsAreTrimmed)
+{
+    storage.Restore();
+    props.values["Name"] = QStringLiteral("  Spaced Face \t");
+    storage.SaveOnClose();
+    EXPECT_EQ(Stored(kSection, "Name"), QStringLiteral("Spaced Face"));
+}
+
+TEST_F(FormStorageTest, RecentListRoundTrips)
+{
+    storage.Restore();
+    recent.Add(QStringLiteral("/one.txt"), 0);
+    recent.Add(QStringLiteral("/two.txt"), 0);
+    storage.SaveOnClose();
+
+    MRUManager again;
+    FormStorage next(window, kSection, &again, props.Table());
+    next.Restore();
+    ASSERT_EQ(again.Items().size(), 2);
+    EXPECT_EQ(again.Items()[0].name, QStringLiteral("/one.txt"));
+    EXPECT_EQ(again.Items()[1].name, QStringLiteral("/two.txt"));
+}
+
+} // namespace
