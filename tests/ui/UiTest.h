@@ -81,6 +81,21 @@ int RunUiTests(int argc, char** argv)
     ConfigDir() = home.filePath(QStringLiteral("config"));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, ConfigDir());
     kadrix::Application app(argc, argv);
+    // A dialog that nobody drives (a test failed before it could) would wait
+    // for ever: close it and say so.
+    QTimer watchdog;
+    QPointer<QWidget> lastModal;
+    int modalSeconds = 0;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        modalSeconds = modal && modal == lastModal ? modalSeconds + 1 : 0;
+        lastModal = modal;
+        if (modal && modalSeconds >= 15) {
+            qWarning("closing a dialog left open for 15 seconds: %s", modal->metaObject()->className());
+            modal->close();
+        }
+    });
+    watchdog.start(1000);
     TestClass tests;
     return QTest::qExec(&tests, argc, argv);
 }

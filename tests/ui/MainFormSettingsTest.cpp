@@ -1,0 +1,342 @@
+#include "CaptionLabel.h"
+#include "MRUManager.h"
+#include "MainFormSrc.h"
+#include "SettingsStore.h"
+#include "UiTest.h"
+
+#include <QAbstractButton>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+
+#include <memory>
+
+namespace {
+
+const QString kSection = QStringLiteral("TMainForm");
+
+QString StoreFile()
+{
+    return kadrix::SettingsStore(QStringLiteral("Orvanta"), kadrix::ApplicationName()).FileName();
+}
+
+QString Stored(const QString& section, const QString& name)
+{
+    return kadrix::SettingsStore(QStringLiteral("Orvanta"), kadrix::ApplicationName())
+        .Read(section, name)
+        .value_or(QStringLiteral("<missing>"));
+}
+
+QByteArray StoreFileContent()
+{
+    QFile file(StoreFile());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteStoreFile(const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(StoreFile()).absolutePath());
+    QFile file(StoreFile());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+// Closes the next error box and hands over its text.
+std::shared_ptr<QString> ExpectErrorBox()
+{
+    auto text = std::make_shared<QString>();
+    kadrix::test::WhenModal<QMessageBox>([text](QMessageBox* box) {
+        *text = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    return text;
+}
+
+QStringList RecentCaptions(const TMainForm& form)
+{
+    QStringList captions;
+    for (const QAction* a : form.RecentItems)
+        captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return captions;
+}
+
+} // namespace
+
+class MainFormSettingsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    std::unique_ptr<TMainForm> form;
+
+    TMainForm& Start()
+    {
+        form = std::make_unique<TMainForm>();
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get()))
+            qWarning("window not exposed");
+        return *form;
+    }
+    // Closes the window as the user would and destroys it, as at the end of
+    // the program.
+    void Quit()
+    {
+        form->close();
+        form.reset();
+    }
+    QString NewFile(const QString& name, const QByteArray& bytes = "line\n")
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(path));
+        file.write(bytes);
+        return path;
+    }
+
+private slots:
+    void init() { kadrix::test::ClearSettings(); }
+    void cleanup()
+    {
+        kadrix::test::ClearSettings(); // a store made unwritable by a failed test
+        form.reset();
+    }
+
+    void firstRunWritesEveryValueAndNoRecentList()
+    {
+        Start();
+        QVERIFY(form->RecentItems.isEmpty());
+        QCOMPARE(form->File1->actions().size(), 6);
+        Quit();
+        const QSize screen = QGuiApplication::primaryScreen()->size();
+        const QString suffix = QStringLiteral("(%1x%2)").arg(screen.width()).arg(screen.height());
+        const QList<std::pair<QString, QString>> expected{
+            {"Flags", "0"},
+            {"ShowCmd", "1"},
+            {"PixelsPerInch", "96"},
+            {"MinMaxPos" + suffix, "-1,-1,-1,-1"},
+            {"MinMaxPos", "-1,-1,-1,-1"},
+            {"NormPos" + suffix, "168,108,712,248"},
+            {"NormPos", "168,108,712,248"},
+            {"Visible", "0"},
+            {"Label_FontCharset", "1"},
+            {"Label_FontColor", "-2147483640"},
+            {"Label_FontHeight", "-16"},
+            {"Label_FontName", "MS Sans Serif"},
+            {"Label_FontPitch", "fpDefault"},
+            {"Label_FontSize", "12"},
+            {"Label_FontStyle", "[fsBold]"},
+            {"Timer_Interval", "1000"},
+            {"Label_Color", "-2147483643"},
+            {"Wrap1_Checked", "True"},
+        };
+        for (const auto& [name, value] : expected)
+            QVERIFY2(Stored(kSection, name) == value, qPrintable(name + ": " + Stored(kSection, name)));
+        QSettings settings(StoreFile(), QSettings::NativeFormat);
+        settings.beginGroup(kSection);
+        QCOMPARE(settings.childKeys().size(), expected.size());
+        QVERIFY(!StoreFileContent().contains("MRUManager"));
+    }
+
+    void changedSettingsSurviveARestart()
+    {
+        Start();
+        kadrix::FontProps font = form->LabelFont();
+        font.Name = QStringLiteral("DejaVu Serif");
+        font.SetSize(20);
+        font.Style = kadrix::fsItalic | kadrix::fsStrikeOut;
+        font.Color = kadrix::RgbColor(255, 0, 0);
+        form->SetLabelFont(font);
+        form->SetLabelColor(kadrix::RgbColor(0, 0, 128));
+        form->Desc->trigger();
+        form->Wrap1->trigger();
+        form->OEMAnsi1->trigger();
+        form->SetOuterRect(QRect(200, 150, 600, 200));
+        Quit();
+
+        Start();
+        QCOMPARE(form->LabelFont(), font);
+        QCOMPARE(form->Label->font().family(), QStringLiteral("DejaVu Serif"));
+        QVERIFY(form->Label->font().italic() && form->Label->font().strikeOut() && !form->Label->font().bold());
+        QCOMPARE(form->Label->TextColor(), QColor(255, 0, 0));
+        QCOMPARE(form->Label->Background(), QColor(0, 0, 128));
+        QCOMPARE(form->Engine().State().Timer.Interval, 1010u);
+        QVERIFY(!form->Wrap1->isChecked());
+        QVERIFY2(!form->OEMAnsi1->isChecked(), "DOS->Win is not kept");
+        QCOMPARE(form->OuterRect(), QRect(200, 150, 600, 200));
+        Quit();
+        QCOMPARE(Stored(kSection, "NormPos"), QStringLiteral("200,150,800,350"));
+    }
+
+    void storedValuesLoadByTheirRules_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("interval as letters") << QByteArray("Timer_Interval=abc") << "interval" << "1000";
+        QTest::newRow("interval 0") << QByteArray("Timer_Interval=0") << "interval" << "1000";
+        QTest::newRow("interval below a step") << QByteArray("Timer_Interval=5") << "interval" << "1000";
+        QTest::newRow("interval negative") << QByteArray("Timer_Interval=-20") << "interval" << "1000";
+        QTest::newRow("interval 250") << QByteArray("Timer_Interval=250") << "interval" << "250";
+        QTest::newRow("interval with blanks") << QByteArray("Timer_Interval=\" 40 \"") << "interval" << "40";
+        QTest::newRow("loop off in capitals") << QByteArray("Wrap1_Checked=FALSE") << "wrap" << "False";
+        QTest::newRow("loop on in lower case") << QByteArray("Wrap1_Checked=true") << "wrap" << "True";
+        QTest::newRow("loop nonsense") << QByteArray("Wrap1_Checked=maybe") << "wrap" << "True";
+        QTest::newRow("styles with a blank") << QByteArray("Label_FontStyle=\"[fsItalic, fsUnderline]\"") << "style"
+                                             << "italic underline";
+        QTest::newRow("no style") << QByteArray("Label_FontStyle=[]") << "style" << "";
+        QTest::newRow("size decides") << QByteArray("Label_FontHeight=-30\nLabel_FontSize=20") << "size"
+                                      << "20 -27";
+        QTest::newRow("height alone") << QByteArray("Label_FontHeight=-24") << "size" << "18 -24";
+        QTest::newRow("fixed pitch") << QByteArray("Label_FontPitch=FPFIXED") << "pitch" << "2";
+        QTest::newRow("unknown pitch") << QByteArray("Label_FontPitch=fpWobbly") << "pitch" << "0";
+        QTest::newRow("face trimmed") << QByteArray("Label_FontName=\"  DejaVu Sans Mono \"") << "face"
+                                      << "DejaVu Sans Mono";
+        QTest::newRow("background") << QByteArray("Label_Color=65280") << "background" << "#00ff00";
+        QTest::newRow("background not a number") << QByteArray("Label_Color=green") << "background" << "#000000";
+        QTest::newRow("text colour of the scheme") << QByteArray("Label_FontColor=-2147483640") << "text colour"
+                                                   << QApplication::palette().color(QPalette::Text).name();
+    }
+    void storedValuesLoadByTheirRules()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, what);
+        WriteStoreFile("[TMainForm]\n" + stored + "\n");
+        Start();
+        const kadrix::FontProps& font = form->LabelFont();
+        QString actual;
+        if (what == "interval")
+            actual = QString::number(form->Engine().State().Timer.Interval);
+        else if (what == "wrap")
+            actual = form->Wrap1->isChecked() ? "True" : "False";
+        else if (what == "style")
+            actual = QStringList{form->Label->font().bold() ? "bold" : "", form->Label->font().italic() ? "italic" : "",
+                                 form->Label->font().underline() ? "underline" : ""}
+                         .join(' ')
+                         .simplified();
+        else if (what == "size")
+            actual = QStringLiteral("%1 %2").arg(font.Size()).arg(font.Height);
+        else if (what == "pitch")
+            actual = QString::number(int(font.Pitch));
+        else if (what == "face")
+            actual = form->Label->font().family();
+        else if (what == "background")
+            actual = form->Label->Background().name();
+        else if (what == "text colour")
+            actual = form->Label->TextColor().name();
+        QTEST(actual, "expected");
+    }
+
+    void placementOutlivesAMaximisedClose()
+    {
+        WriteStoreFile("[TMainForm]\nNormPos=\"200,150,800,350\"\n");
+        Start();
+        QCOMPARE(form->OuterRect(), QRect(200, 150, 600, 200));
+        form->showMaximized();
+        QTRY_VERIFY(form->isMaximized());
+        Quit();
+        QCOMPARE(Stored(kSection, "ShowCmd"), QStringLiteral("3"));
+        QCOMPARE(Stored(kSection, "NormPos"), QStringLiteral("200,150,800,350"));
+        Start();
+        QVERIFY2(!form->isMaximized(), "the window opens in its normal state");
+        QCOMPARE(form->OuterRect(), QRect(200, 150, 600, 200));
+    }
+
+    void placementOfAnotherScreenDensityIsIgnored()
+    {
+        WriteStoreFile("[TMainForm]\nPixelsPerInch=144\nNormPos=\"200,150,800,350\"\n");
+        Start();
+        QCOMPARE(form->OuterRect(), TMainForm::kDesignedRect);
+    }
+
+    void recentFilesStandAtTheEndOfTheFileMenu()
+    {
+        Start();
+        QStringList paths;
+        for (int i = 1; i <= 11; ++i) {
+            paths << NewFile(QStringLiteral("file%1.txt").arg(i));
+            form->OpenFile(paths.last());
+        }
+        QStringList expected{"-"};
+        for (int i = 0; i < 10; ++i)
+            expected << kadrix::MRUManager::Caption(i, paths[i + 1]);
+        QCOMPARE(RecentCaptions(*form), expected);
+        QCOMPARE(form->File1->actions().mid(0, 6).last(), form->Exit1);
+        QCOMPARE(form->File1->actions().mid(6), form->RecentItems);
+        for (const QAction* item : form->RecentItems)
+            QVERIFY(item->isEnabled() && !item->isChecked() && item->shortcut().isEmpty());
+
+        // The same file again, in other letter case: no second entry.
+        const QString upper = dir.filePath(QStringLiteral("FILE4.TXT"));
+        QFile::copy(paths[3], upper);
+        form->OpenFile(upper);
+        QCOMPARE(form->RecentItems.size(), 11);
+        QCOMPARE(form->RecentItems.last()->text(), kadrix::MRUManager::Caption(9, paths[3]));
+
+        Quit();
+        QCOMPARE(Stored("TMainForm.MRUManager", "Item_9"), paths[3]);
+        Start();
+        QCOMPARE(form->RecentItems.size(), 11);
+        QCOMPARE(form->RecentItems.last()->text(), kadrix::MRUManager::Caption(9, paths[3]));
+    }
+
+    void choosingARecentEntryOpensItsFile()
+    {
+        const QString first = NewFile("first.txt", "from the recent list\n");
+        const QString second = NewFile("second.txt");
+        Start();
+        form->OpenFile(first);
+        form->OpenFile(second);
+        form->RecentItems[1]->trigger(); // "&1<TAB>first.txt"
+        QCOMPARE(form->windowTitle(), "Kadrix: " + first);
+        QVERIFY(form->Timer->isActive());
+        QCOMPARE(form->RecentItems.last()->text(), kadrix::MRUManager::Caption(1, first));
+    }
+
+    void recentEntryOfADeletedFileShowsTheErrorAndStays()
+    {
+        const QString gone = NewFile("gone.txt");
+        const QString kept = NewFile("kept.txt");
+        Start();
+        form->OpenFile(gone);
+        form->OpenFile(kept);
+        QFile::remove(gone);
+        auto text = ExpectErrorBox();
+        form->RecentItems[1]->trigger();
+        QCOMPARE(*text, "Проблема с файлом: " + gone + ".");
+        QCOMPARE(RecentCaptions(*form),
+                 (QStringList{"-", kadrix::MRUManager::Caption(0, gone), kadrix::MRUManager::Caption(1, kept)}));
+        QCOMPARE(form->windowTitle(), "Kadrix: " + kept);
+    }
+
+    void placementThatIsNotTextIsReportedAndNothingIsSaved()
+    {
+        const QByteArray bad("[TMainForm]\nNormPos=200, 150, 800, 350\nTimer_Interval=500\n");
+        WriteStoreFile(bad);
+        auto text = ExpectErrorBox();
+        Start();
+        // No full stop after a quote, which sorts before it.
+        QTRY_COMPARE(*text, QStringLiteral("Invalid data type for 'NormPos'"));
+        QCOMPARE(form->Engine().State().Timer.Interval, 1000u); // the properties were not loaded
+        Quit();
+        QCOMPARE(StoreFileContent(), bad);
+    }
+
+    void storeThatCannotBeWrittenIsReportedAndTheWindowStillCloses()
+    {
+        Start();
+        QFile::remove(StoreFile());
+        QDir().mkpath(StoreFile()); // a folder where the file should be
+        auto atClose = ExpectErrorBox();
+        form->Exit1->trigger();
+        QCOMPARE(*atClose, QStringLiteral("Failed to set data for 'Flags'"));
+        QVERIFY(!form->isVisible());
+        // Tried once more as the window is destroyed.
+        auto atDestroy = ExpectErrorBox();
+        form.reset();
+        QCOMPARE(*atDestroy, QStringLiteral("Failed to set data for 'Flags'"));
+        QDir(StoreFile()).removeRecursively();
+    }
+};
+
+KADRIX_UI_TEST_MAIN(MainFormSettingsTest)
+#include "MainFormSettingsTest.moc"
