@@ -2,6 +2,7 @@
 
 #include "SettingsStore.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -28,6 +29,10 @@ protected:
         QFile file(StoreFile());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(content);
+        // QSettings rereads a file only when its size or time changed.
+        static int writes = 0;
+        file.flush();
+        file.setFileTime(QDateTime::currentDateTime().addSecs(++writes), QFileDevice::FileModificationTime);
     }
     QByteArray StoreFileContent() const
     {

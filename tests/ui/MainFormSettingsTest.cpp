@@ -5,6 +5,7 @@
 #include "UiTest.h"
 
 #include <QAbstractButton>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
@@ -39,6 +40,10 @@ void WriteStoreFile(const QByteArray& content)
     QFile file(StoreFile());
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(content);
+    // QSettings rereads a file only when its size or time changed.
+    static int writes = 0;
+    file.flush();
+    file.setFileTime(QDateTime::currentDateTime().addSecs(++writes), QFileDevice::FileModificationTime);
 }
 
 // Closes the next error box and hands over its text.
