@@ -72,15 +72,7 @@ kadrix_windows | grep -qx "$MAIN_WINDOW" || session_fail "the main window is gon
 wait_title "$MAIN_WINDOW" "Kadrix: $text"
 
 session_step "leaving through File > Exit"
-file_menu_item last
-deadline=$((SECONDS + SESSION_WAIT))
-while kill -0 "$KADRIX_PID" 2>/dev/null; do
-    [ "$SECONDS" -lt "$deadline" ] || session_fail "Kadrix still runs ${SESSION_WAIT}s after Exit"
-    sleep 0.05
-done
-wait "$KADRIX_PID"
-status=$?
-KADRIX_PID=
-[ "$status" -eq 0 ] || session_fail "Kadrix exited with status $status"
+exit_through_menu
+[ "$KADRIX_STATUS" -eq 0 ] || session_fail "Kadrix exited with status $KADRIX_STATUS"
 
 echo "PASSED"

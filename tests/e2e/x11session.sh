@@ -295,6 +295,22 @@ open_through_dialog()
     x xdotool key --clearmodifiers Return || session_fail "xdotool cannot type"
 }
 
+# usage: exit_through_menu
+# File > Exit, then waits for the program to end: KADRIX_STATUS.
+exit_through_menu()
+{
+    file_menu_item last
+    local deadline=$((SECONDS + SESSION_WAIT))
+    while kill -0 "$KADRIX_PID" 2>/dev/null; do
+        [ "$SECONDS" -lt "$deadline" ] || session_fail "Kadrix still runs ${SESSION_WAIT}s after Exit"
+        sleep 0.05
+    done
+    wait "$KADRIX_PID"
+    # shellcheck disable=SC2034 # the caller's to check
+    KADRIX_STATUS=$?
+    KADRIX_PID=
+}
+
 # usage: shot FILE [WINDOW X Y WIDTH HEIGHT]
 shot()
 {
