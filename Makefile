@@ -22,6 +22,10 @@ run: build
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
+# Tick precision of the main window; BENCH_QUICK=1 shortens the 1000 ms run.
+bench: build
+	@$(BUILD_DIR)/bench/TickBench
+
 # Renews docs/screenshot.png from the built program on a private Xvfb.
 screenshot: build
 	@./scripts/screenshot.sh $(BUILD_DIR)
