@@ -21,7 +21,8 @@
 // Qt's Unix timers round every wait up to a whole millisecond, so each tick
 // comes 0 to 1 ms after its due time, and a period's error is the difference
 // of two such delays: a median near 0.3 ms is the floor of any QTimer. The
-// due times themselves do not move with a late tick, so there is no drift.
+// due times themselves do not move with a late tick (unless it is late by a
+// whole interval), so there is no drift.
 //
 // With BENCH_BASELINE=1 each interval also gets a "sleep" row: the same
 // number of clock_nanosleep calls to absolute deadlines, no Qt involved. It
