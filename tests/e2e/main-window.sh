@@ -37,17 +37,26 @@ open_through_dialog "$text"
 wait_title "$MAIN_WINDOW" "Kadrix: $text"
 
 session_step "watching the caption change at each tick"
-# The first tick may come before or after this picture; the three after it
-# alternate between the two lines either way.
-settled_caption_shot "$shots/1-opened.png"
-next_caption_shot "$shots/1-opened.png" "$shots/2-tick.png"
-next_caption_shot "$shots/2-tick.png" "$shots/3-tick.png"
-next_caption_shot "$shots/3-tick.png" "$shots/4-tick.png"
-cmp -s "$shots/2-tick.png" "$shots/4-tick.png" ||
-    session_fail "the same line looks different two ticks apart (2-tick.png, 4-tick.png)"
-for picture in 2-tick 3-tick; do
-    ! cmp -s "$shots/0-empty.png" "$shots/$picture.png" ||
-        session_fail "the caption is as empty as before the open ($picture.png)"
+# Each picture differs from the one before. The first ones may still show the
+# empty caption (the first tick comes a second after the open) or what the
+# closed dialog left; from then on the two lines take turns, so some picture
+# must match the one two before it, with a different line in between.
+states=("$shots/state-0.png")
+settled_caption_shot "${states[0]}"
+deadline=$((SECONDS + 2 * SESSION_WAIT))
+while :; do
+    n=${#states[@]}
+    if [ "$n" -ge 3 ] && cmp -s "${states[n - 3]}" "${states[n - 1]}"; then
+        for state in "${states[n - 3]}" "${states[n - 2]}"; do
+            ! cmp -s "$shots/0-empty.png" "$state" ||
+                session_fail "the caption is as empty as before the open ($(basename "$state"))"
+        done
+        break
+    fi
+    [ "$SECONDS" -lt "$deadline" ] ||
+        session_fail "no line came back looking the same two ticks later (state-*.png)"
+    states+=("$shots/state-$n.png")
+    next_caption_shot "${states[n - 1]}" "${states[n]}"
 done
 
 missing=$SESSION_DIR/no-such-file.txt

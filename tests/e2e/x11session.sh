@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # Drives the real Kadrix binary on a private X server, as a user would with
 # mouse and keyboard. Sourced (by bash) by the end-to-end test and by
-# scripts/screenshot.sh; needs Xvfb, xauth, xdotool and the x11shot tool.
+# scripts/screenshot.sh, which set X11SHOT to the x11shot tool first; needs
+# Xvfb, xauth and xdotool.
 #
 # Every wait polls with a deadline and every X client call is bounded by
 # `timeout`, so a wedged server or program fails the run instead of hanging
@@ -15,6 +16,7 @@ SESSION_WAIT=${SESSION_WAIT:-30}
 SESSION_DIR=
 XVFB_PID=
 KADRIX_PID=
+SHOOTER_JOB=
 MAIN_WINDOW=
 NEW_WINDOW=
 SESSION_STEP="starting"
@@ -84,6 +86,10 @@ session_start()
     export DISPLAY=:$number
     x xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie" 2>>"$SESSION_DIR/xauth.log" || session_fail "xauth cannot add $DISPLAY"
     [ "$(x xdotool getdisplaygeometry)" = "1024 768" ] || session_fail "cannot use display $DISPLAY"
+
+    coproc SHOOTER { exec "$X11SHOT" --stdin 2>>"$SESSION_DIR/x11shot.log"; }
+    # shellcheck disable=SC2034 # stopped by name in session_end
+    SHOOTER_JOB=$SHOOTER_PID
 }
 
 # usage: session_end
@@ -102,6 +108,7 @@ session_end()
         fi
     fi
     session_stop_process KADRIX_PID
+    session_stop_process SHOOTER_JOB
     session_stop_process XVFB_PID
     if [ "$status" -ne 0 ] && [ -n "$SESSION_DIR" ]; then
         if [ -s "$SESSION_DIR/kadrix.log" ]; then
@@ -311,30 +318,31 @@ exit_through_menu()
     KADRIX_PID=
 }
 
-# usage: shot FILE [WINDOW X Y WIDTH HEIGHT]
+# usage: shot FILE [WINDOW [X Y WIDTH HEIGHT]]
 shot()
 {
-    x "$X11SHOT" "$@" || session_fail "x11shot cannot save $1"
-}
-
-# usage: caption_shot FILE
-# The middle half of the main window's height: the caption's text, not the
-# menu bar above it.
-caption_shot()
-{
-    window_geometry "$MAIN_WINDOW" "the main window"
-    shot "$1" "$MAIN_WINDOW" 0 $((GEOMETRY_HEIGHT / 4)) "$GEOMETRY_WIDTH" $((GEOMETRY_HEIGHT / 2))
+    local reply=
+    # Bash drops the SHOOTER variables once x11shot has ended.
+    if [ -n "${SHOOTER[1]-}" ]; then
+        printf '%s %s %s %s %s %s\n' "${2:-0}" "${3:-0}" "${4:-0}" "${5:--1}" "${6:--1}" "$1" >&"${SHOOTER[1]}" &&
+            read -r -t 20 reply <&"${SHOOTER[0]}"
+    fi
+    [ "$reply" = ok ] || session_fail "x11shot cannot save $1"
 }
 
 # usage: settled_caption_shot FILE
-# A caption shot that three grabs in a row agree on: a region uncovered by a
-# closed dialog shows stale pixels until the window has repainted it.
+# A picture of the middle half of the main window's height, the caption's
+# text and not the menu bar above it, that three grabs in a row agree on: a
+# region uncovered by a closed dialog shows stale pixels until the window has
+# repainted it.
 settled_caption_shot()
 {
     local deadline=$((SECONDS + SESSION_WAIT)) same=0 tmp=$SESSION_DIR/shots/settling.png
-    caption_shot "$1"
+    window_geometry "$MAIN_WINDOW" "the main window"
+    local caption=("$MAIN_WINDOW" 0 $((GEOMETRY_HEIGHT / 4)) "$GEOMETRY_WIDTH" $((GEOMETRY_HEIGHT / 2)))
+    shot "$1" "${caption[@]}"
     while [ "$same" -lt 2 ]; do
-        caption_shot "$tmp"
+        shot "$tmp" "${caption[@]}"
         if cmp -s "$tmp" "$1"; then
             same=$((same + 1))
         else
