@@ -25,7 +25,7 @@ done
 # shellcheck source-path=SCRIPTDIR/../tests/e2e
 . "$root/tests/e2e/x11session.sh"
 
-trap session_end EXIT
+session_traps
 session_start screenshot
 
 text=$SESSION_DIR/demo.txt

@@ -17,7 +17,7 @@ X11SHOT=$2
 # shellcheck source-path=SCRIPTDIR
 . "$(dirname "$0")/x11session.sh"
 
-trap session_end EXIT
+session_traps
 session_start e2e
 shots=$SESSION_DIR/shots
 echo "Working in $SESSION_DIR on display $DISPLAY"

@@ -92,13 +92,25 @@ session_start()
     SHOOTER_JOB=$SHOOTER_PID
 }
 
+# usage: session_traps
+# Cleans up at any exit: bash runs no EXIT trap when a signal (ctest's
+# timeout, Ctrl-C) ends it, so those become exits.
+session_traps()
+{
+    trap session_end EXIT
+    trap 'exit 129' HUP
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+}
+
 # usage: session_end
-# For `trap session_end EXIT`: stops what the session started; after a
-# failure it also saves a picture of the screen and keeps SESSION_DIR.
+# Stops what the session started; after a failure it also saves a picture of
+# the screen and keeps SESSION_DIR.
 session_end()
 {
     local status=$?
     trap - EXIT
+    [ "$status" -gt 128 ] && printf 'STOPPED by a signal while %s\n' "$SESSION_STEP" >&2
     if [ "$status" -ne 0 ] && [ -n "$SESSION_DIR" ]; then
         if [ -n "$XVFB_PID" ] && kill -0 "$XVFB_PID" 2>/dev/null; then
             session_visible_windows >"$SESSION_DIR/windows.txt" 2>&1
