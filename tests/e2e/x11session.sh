@@ -17,6 +17,7 @@ SESSION_DIR=
 XVFB_PID=
 KADRIX_PID=
 SHOOTER_JOB=
+FILE_MENU_OWN_HEIGHT=
 MAIN_WINDOW=
 NEW_WINDOW=
 SESSION_STEP="starting"
@@ -276,9 +277,10 @@ focus_window()
     done
 }
 
-# usage: file_menu_item first|last
-# Opens the File menu with the mouse and clicks its first or last item.
-# WINDOWS_BEFORE_ITEM then lists the windows on screen just before the click.
+# usage: file_menu_item open|exit
+# Opens the File menu with the mouse and clicks Open (its first item) or Exit
+# (the last of its own items). WINDOWS_BEFORE_ITEM then lists the windows on
+# screen just before the click.
 file_menu_item()
 {
     local before
@@ -288,11 +290,14 @@ file_menu_item()
     x xdotool mousemove --window "$MAIN_WINDOW" 26 9 click 1 || session_fail "xdotool cannot click"
     wait_new_window "$before" "the File menu"
     window_geometry "$NEW_WINDOW" "the File menu"
-    # Items are about 22 pixels high; aim at the middle of the first or last.
+    # Recent files go below Exit, so Exit is found from the top: where the
+    # menu ended the first time it opened, in a fresh session with no recent
+    # files. Items are about 22 pixels high; aim at their middle.
+    [ -n "$FILE_MENU_OWN_HEIGHT" ] || FILE_MENU_OWN_HEIGHT=$GEOMETRY_HEIGHT
     local y
     case $1 in
-        first) y=$((GEOMETRY_Y + 11)) ;;
-        last) y=$((GEOMETRY_Y + GEOMETRY_HEIGHT - 12)) ;;
+        open) y=$((GEOMETRY_Y + 11)) ;;
+        exit) y=$((GEOMETRY_Y + FILE_MENU_OWN_HEIGHT - 12)) ;;
         *) session_fail "file_menu_item: bad item $1" ;;
     esac
     WINDOWS_BEFORE_ITEM=$(kadrix_windows)
@@ -304,7 +309,7 @@ file_menu_item()
 # OPEN_DIALOG is the dialog's window; the caller waits for the outcome.
 open_through_dialog()
 {
-    file_menu_item first
+    file_menu_item open
     wait_new_window "$WINDOWS_BEFORE_ITEM" "the Open dialog"
     OPEN_DIALOG=$NEW_WINDOW
     focus_window "$OPEN_DIALOG"
@@ -318,7 +323,7 @@ open_through_dialog()
 # File > Exit, then waits for the program to end: KADRIX_STATUS.
 exit_through_menu()
 {
-    file_menu_item last
+    file_menu_item exit
     local deadline=$((SECONDS + SESSION_WAIT))
     while kill -0 "$KADRIX_PID" 2>/dev/null; do
         [ "$SECONDS" -lt "$deadline" ] || session_fail "Kadrix still runs ${SESSION_WAIT}s after Exit"
