@@ -18,11 +18,13 @@
 // timestamp minus the intervals between them. CPU is the process's CPU time
 // (CLOCK_PROCESS_CPUTIME_ID) over the run, divided by the ticks.
 //
-// Qt's Unix timers round every wait up to a whole millisecond, so each tick
-// comes 0 to 1 ms after its due time, and a period's error is the difference
-// of two such delays: a median near 0.3 ms is the floor of any QTimer. The
-// due times themselves do not move with a late tick (unless it is late by a
-// whole interval), so there is no drift.
+// Qt's Unix timers round every wait up to a whole millisecond. With nothing
+// else waking the loop, the wait is worked out P ms after a tick came (P:
+// the time the tick took to handle), so the period is P ms too long, or
+// 1 - P ms too short once the delays add up to a millisecond: the error takes
+// turns between the two, and its median is the smaller of P and 1 - P. The due
+// times themselves do not move with a late tick (unless it is late by a whole
+// interval), so there is no drift.
 //
 // With BENCH_BASELINE=1 each interval also gets a "sleep" row: the same
 // number of clock_nanosleep calls to absolute deadlines, no Qt involved. It
