@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench screenshot clean
 
 all: build
 
@@ -21,6 +21,14 @@ run: build
 
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# Tick precision of the main window; BENCH_QUICK=1 shortens the 1000 ms run.
+bench: build
+	@$(BUILD_DIR)/bench/TickBench
+
+# Renews docs/screenshot.png from the built program on a private Xvfb.
+screenshot: build
+	@./scripts/screenshot.sh $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -1,0 +1,386 @@
+# shellcheck shell=bash
+# Drives the real Kadrix binary on a private X server, as a user would with
+# mouse and keyboard. Sourced (by bash) by the end-to-end test and by
+# scripts/screenshot.sh, which set X11SHOT to the x11shot tool first; needs
+# Xvfb, xauth and xdotool.
+#
+# Every wait polls with a deadline and every X client call is bounded by
+# `timeout`, so a wedged server or program fails the run instead of hanging
+# it. Everything the session makes lives in SESSION_DIR: the private HOME and
+# XDG folders, the X cookie, the logs and the screenshots.
+
+# SESSION_KEEP=1 keeps SESSION_DIR after a success too.
+# Seconds granted to each wait; a loaded machine (ctest -j) may be slow.
+SESSION_WAIT=${SESSION_WAIT:-30}
+
+SESSION_DIR=
+XVFB_PID=
+KADRIX_PID=
+SHOOTER_JOB=
+FILE_MENU_OWN_HEIGHT=
+MAIN_WINDOW=
+NEW_WINDOW=
+SESSION_STEP="starting"
+
+session_fail()
+{
+    printf 'FAILED while %s: %s\n' "$SESSION_STEP" "$*" >&2
+    exit 1
+}
+
+session_step()
+{
+    SESSION_STEP=$*
+    printf -- '- %s\n' "$*"
+}
+
+x()
+{
+    timeout 10 "$@"
+}
+
+# usage: session_start NAME
+# Makes SESSION_DIR, points HOME and the XDG folders into it, starts Xvfb on
+# the first free display and exports DISPLAY and XAUTHORITY for it.
+session_start()
+{
+    SESSION_DIR=$(mktemp -d "${TMPDIR:-/tmp}/kadrix-$1.XXXXXX") || session_fail "no temporary folder"
+    chmod 700 "$SESSION_DIR"
+    mkdir -m 700 "$SESSION_DIR/home" "$SESSION_DIR/config" "$SESSION_DIR/data" \
+        "$SESSION_DIR/cache" "$SESSION_DIR/runtime" "$SESSION_DIR/shots" ||
+        session_fail "cannot fill $SESSION_DIR"
+    # The program must never see, let alone write, the real user's settings.
+    export HOME=$SESSION_DIR/home
+    export XDG_CONFIG_HOME=$SESSION_DIR/config
+    export XDG_DATA_HOME=$SESSION_DIR/data
+    export XDG_CACHE_HOME=$SESSION_DIR/cache
+    export XDG_RUNTIME_DIR=$SESSION_DIR/runtime
+    unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE DESKTOP_SESSION
+    unset QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS \
+        QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI
+    export QT_QPA_PLATFORM=xcb
+
+    session_step "starting Xvfb"
+    # The server takes every cookie of its -auth file whatever display the
+    # entry names, so the cookie can be written before the display number is
+    # known; the clients' entry is added once it is.
+    local cookie
+    cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+    export XAUTHORITY=$SESSION_DIR/Xauthority
+    x xauth -q -f "$XAUTHORITY" add :0 . "$cookie" 2>>"$SESSION_DIR/xauth.log" ||
+        session_fail "xauth cannot write $XAUTHORITY"
+    Xvfb -displayfd 3 -nolisten tcp -auth "$XAUTHORITY" -screen 0 1024x768x24 \
+        3>"$SESSION_DIR/display" >"$SESSION_DIR/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+
+    local deadline=$((SECONDS + SESSION_WAIT)) number=
+    while :; do
+        # Xvfb writes the number and a newline once it accepts clients.
+        if [ "$(wc -l <"$SESSION_DIR/display")" -ge 1 ]; then
+            number=$(head -n 1 "$SESSION_DIR/display")
+            break
+        fi
+        kill -0 "$XVFB_PID" 2>/dev/null || session_fail "Xvfb ended: $(cat "$SESSION_DIR/xvfb.log")"
+        [ "$SECONDS" -lt "$deadline" ] || session_fail "Xvfb gave no display number in ${SESSION_WAIT}s"
+        sleep 0.05
+    done
+    export DISPLAY=:$number
+    x xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie" 2>>"$SESSION_DIR/xauth.log" || session_fail "xauth cannot add $DISPLAY"
+    [ "$(x xdotool getdisplaygeometry)" = "1024 768" ] || session_fail "cannot use display $DISPLAY"
+
+    coproc SHOOTER { exec "$X11SHOT" --stdin 2>>"$SESSION_DIR/x11shot.log"; }
+    # shellcheck disable=SC2034 # stopped by name in session_end
+    SHOOTER_JOB=$SHOOTER_PID
+}
+
+# usage: session_traps
+# Cleans up at any exit: bash runs no EXIT trap when a signal (ctest's
+# timeout, Ctrl-C) ends it, so those become exits.
+session_traps()
+{
+    trap session_end EXIT
+    trap 'exit 129' HUP
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+}
+
+# usage: session_end
+# Stops what the session started; after a failure it also saves a picture of
+# the screen and keeps SESSION_DIR.
+session_end()
+{
+    local status=$?
+    trap - EXIT
+    [ "$status" -gt 128 ] && printf 'STOPPED by a signal while %s\n' "$SESSION_STEP" >&2
+    if [ "$status" -ne 0 ] && [ -n "$SESSION_DIR" ]; then
+        if [ -n "$XVFB_PID" ] && kill -0 "$XVFB_PID" 2>/dev/null; then
+            session_visible_windows >"$SESSION_DIR/windows.txt" 2>&1
+            printf 'Windows on screen (id, geometry, title):\n' >&2
+            sed 's/^/  /' "$SESSION_DIR/windows.txt" >&2
+            [ -n "${X11SHOT-}" ] && x "$X11SHOT" "$SESSION_DIR/shots/screen-at-failure.png" 2>/dev/null
+        fi
+    fi
+    session_stop_process KADRIX_PID
+    session_stop_process SHOOTER_JOB
+    session_stop_process XVFB_PID
+    if [ "$status" -ne 0 ] && [ -n "$SESSION_DIR" ]; then
+        if [ -s "$SESSION_DIR/kadrix.log" ]; then
+            printf 'Kadrix printed:\n' >&2
+            sed 's/^/  /' "$SESSION_DIR/kadrix.log" >&2
+        fi
+        printf 'Logs and screenshots kept in %s\n' "$SESSION_DIR" >&2
+    elif [ -n "$SESSION_DIR" ] && [ -n "${SESSION_KEEP-}" ]; then
+        printf 'Logs and screenshots kept in %s\n' "$SESSION_DIR"
+    elif [ -n "$SESSION_DIR" ]; then
+        rm -rf "$SESSION_DIR"
+    fi
+    exit "$status"
+}
+
+# usage: session_stop_process VARIABLE (holding a pid of ours)
+session_stop_process()
+{
+    local pid=${!1}
+    [ -n "$pid" ] || return 0
+    if kill -0 "$pid" 2>/dev/null; then
+        kill "$pid" 2>/dev/null
+        local deadline=$((SECONDS + 5))
+        while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+            sleep 0.05
+        done
+        kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null
+    fi
+    wait "$pid" 2>/dev/null
+    printf -v "$1" '%s' ""
+}
+
+# Id, geometry and title of each window on screen, for failure reports.
+session_visible_windows()
+{
+    local id
+    for id in $(x xdotool search --onlyvisible --name '' 2>/dev/null); do
+        printf '%s %s "%s"\n' "$id" \
+            "$(x xdotool getwindowgeometry --shell "$id" | sed -n 's/^[XYWIDTHEG]*=//p' | tr '\n' ' ')" \
+            "$(x xdotool getwindowname "$id")"
+    done
+}
+
+# usage: kadrix_start BINARY
+# Starts the program in SESSION_DIR (where the Open dialog starts) and waits
+# for its main window: MAIN_WINDOW.
+kadrix_start()
+{
+    session_step "starting $1"
+    [ -x "$1" ] || session_fail "$1 is not an executable"
+    local binary
+    binary=$(realpath "$1")
+    (cd "$SESSION_DIR" && LC_ALL=C.UTF-8 exec "$binary") >"$SESSION_DIR/kadrix.log" 2>&1 &
+    KADRIX_PID=$!
+
+    session_step "waiting for the main window"
+    local deadline=$((SECONDS + SESSION_WAIT)) ids
+    while :; do
+        kadrix_alive
+        ids=$(kadrix_windows)
+        if [ -n "$ids" ] && [ "$(printf '%s\n' "$ids" | wc -l)" -eq 1 ]; then
+            MAIN_WINDOW=$ids
+            return 0
+        fi
+        [ "$SECONDS" -lt "$deadline" ] ||
+            session_fail "no window of Kadrix within ${SESSION_WAIT}s (saw: ${ids:-none})"
+        sleep 0.05
+    done
+}
+
+kadrix_alive()
+{
+    kill -0 "$KADRIX_PID" 2>/dev/null || session_fail "Kadrix is no longer running"
+}
+
+# The program's windows now on screen, one id a line, sorted.
+kadrix_windows()
+{
+    x xdotool search --all --onlyvisible --pid "$KADRIX_PID" 2>/dev/null | sort
+}
+
+# usage: wait_new_window WINDOWS-BEFORE WHAT
+# Waits for a window of the program that was not in WINDOWS-BEFORE: NEW_WINDOW.
+wait_new_window()
+{
+    local deadline=$((SECONDS + SESSION_WAIT)) new
+    while :; do
+        kadrix_alive
+        new=$(comm -13 <(printf '%s\n' "$1") <(kadrix_windows) | head -n 1)
+        if [ -n "$new" ]; then
+            NEW_WINDOW=$new
+            return 0
+        fi
+        [ "$SECONDS" -lt "$deadline" ] || session_fail "$2 did not appear within ${SESSION_WAIT}s"
+        sleep 0.05
+    done
+}
+
+# usage: wait_window_gone ID WHAT
+wait_window_gone()
+{
+    local deadline=$((SECONDS + SESSION_WAIT))
+    while kadrix_windows | grep -qx "$1"; do
+        [ "$SECONDS" -lt "$deadline" ] || session_fail "$2 is still on screen after ${SESSION_WAIT}s"
+        sleep 0.05
+    done
+}
+
+window_title()
+{
+    x xdotool getwindowname "$1" 2>/dev/null
+}
+
+# usage: wait_title ID TITLE
+wait_title()
+{
+    local deadline=$((SECONDS + SESSION_WAIT)) title
+    while :; do
+        title=$(window_title "$1")
+        [ "$title" = "$2" ] && return 0
+        kadrix_alive
+        [ "$SECONDS" -lt "$deadline" ] ||
+            session_fail "window title is \"$title\", expected \"$2\""
+        sleep 0.05
+    done
+}
+
+# usage: window_geometry ID WHAT
+# Sets GEOMETRY_X, GEOMETRY_Y, GEOMETRY_WIDTH and GEOMETRY_HEIGHT.
+window_geometry()
+{
+    local key value
+    GEOMETRY_X='' GEOMETRY_Y='' GEOMETRY_WIDTH='' GEOMETRY_HEIGHT=''
+    while IFS='=' read -r key value; do
+        case $key in
+            X | Y | WIDTH | HEIGHT) printf -v "GEOMETRY_$key" '%s' "$value" ;;
+        esac
+    done < <(x xdotool getwindowgeometry --shell "$1")
+    if [ -z "$GEOMETRY_X" ] || [ -z "$GEOMETRY_Y" ] || [ -z "$GEOMETRY_WIDTH" ] || [ -z "$GEOMETRY_HEIGHT" ]; then
+        session_fail "no geometry for $2"
+    fi
+}
+
+# usage: focus_window ID
+# Without a window manager nobody hands out the keyboard focus but us.
+focus_window()
+{
+    local deadline=$((SECONDS + SESSION_WAIT))
+    while [ "$(x xdotool getwindowfocus 2>/dev/null)" != "$1" ]; do
+        x xdotool windowfocus "$1" 2>/dev/null
+        [ "$SECONDS" -lt "$deadline" ] || session_fail "window $1 does not take the keyboard focus"
+        sleep 0.05
+    done
+}
+
+# usage: file_menu_item open|exit
+# Opens the File menu with the mouse and clicks Open (its first item) or Exit
+# (the last of its own items). WINDOWS_BEFORE_ITEM then lists the windows on
+# screen just before the click.
+file_menu_item()
+{
+    local before
+    before=$(kadrix_windows)
+    # The File title sits at the left end of the menu bar, at the top of the
+    # window.
+    x xdotool mousemove --window "$MAIN_WINDOW" 26 9 click 1 || session_fail "xdotool cannot click"
+    wait_new_window "$before" "the File menu"
+    window_geometry "$NEW_WINDOW" "the File menu"
+    # Recent files go below Exit, so Exit is found from the top: where the
+    # menu ended the first time it opened, in a fresh session with no recent
+    # files. Items are about 22 pixels high; aim at their middle.
+    [ -n "$FILE_MENU_OWN_HEIGHT" ] || FILE_MENU_OWN_HEIGHT=$GEOMETRY_HEIGHT
+    local y
+    case $1 in
+        open) y=$((GEOMETRY_Y + 11)) ;;
+        exit) y=$((GEOMETRY_Y + FILE_MENU_OWN_HEIGHT - 12)) ;;
+        *) session_fail "file_menu_item: bad item $1" ;;
+    esac
+    WINDOWS_BEFORE_ITEM=$(kadrix_windows)
+    x xdotool mousemove "$((GEOMETRY_X + 28))" "$y" click 1 || session_fail "xdotool cannot click"
+}
+
+# usage: open_through_dialog PATH
+# File > Open, type PATH over whatever the file name field holds, Return.
+# OPEN_DIALOG is the dialog's window; the caller waits for the outcome.
+open_through_dialog()
+{
+    file_menu_item open
+    wait_new_window "$WINDOWS_BEFORE_ITEM" "the Open dialog"
+    OPEN_DIALOG=$NEW_WINDOW
+    focus_window "$OPEN_DIALOG"
+    # The file name field has the focus and may hold the last name chosen.
+    x xdotool key --clearmodifiers ctrl+a || session_fail "xdotool cannot type"
+    x xdotool type --clearmodifiers --delay 5 "$1" || session_fail "xdotool cannot type"
+    x xdotool key --clearmodifiers Return || session_fail "xdotool cannot type"
+}
+
+# usage: exit_through_menu
+# File > Exit, then waits for the program to end: KADRIX_STATUS.
+exit_through_menu()
+{
+    file_menu_item exit
+    local deadline=$((SECONDS + SESSION_WAIT))
+    while kill -0 "$KADRIX_PID" 2>/dev/null; do
+        [ "$SECONDS" -lt "$deadline" ] || session_fail "Kadrix still runs ${SESSION_WAIT}s after Exit"
+        sleep 0.05
+    done
+    wait "$KADRIX_PID"
+    # shellcheck disable=SC2034 # the caller's to check
+    KADRIX_STATUS=$?
+    KADRIX_PID=
+}
+
+# usage: shot FILE [WINDOW [X Y WIDTH HEIGHT]]
+shot()
+{
+    local reply=
+    # Bash drops the SHOOTER variables once x11shot has ended.
+    if [ -n "${SHOOTER[1]-}" ]; then
+        printf '%s %s %s %s %s %s\n' "${2:-0}" "${3:-0}" "${4:-0}" "${5:--1}" "${6:--1}" "$1" >&"${SHOOTER[1]}" &&
+            read -r -t 20 reply <&"${SHOOTER[0]}"
+    fi
+    [ "$reply" = ok ] || session_fail "x11shot cannot save $1"
+}
+
+# usage: settled_caption_shot FILE
+# A picture of the middle half of the main window's height, the caption's
+# text and not the menu bar above it, that three grabs in a row agree on: a
+# region uncovered by a closed dialog shows stale pixels until the window has
+# repainted it.
+settled_caption_shot()
+{
+    local deadline=$((SECONDS + SESSION_WAIT)) same=0 tmp=$SESSION_DIR/shots/settling.png
+    window_geometry "$MAIN_WINDOW" "the main window"
+    local caption=("$MAIN_WINDOW" 0 $((GEOMETRY_HEIGHT / 4)) "$GEOMETRY_WIDTH" $((GEOMETRY_HEIGHT / 2)))
+    shot "$1" "${caption[@]}"
+    while [ "$same" -lt 2 ]; do
+        shot "$tmp" "${caption[@]}"
+        if cmp -s "$tmp" "$1"; then
+            same=$((same + 1))
+        else
+            same=0
+            mv "$tmp" "$1"
+        fi
+        [ "$SECONDS" -lt "$deadline" ] || session_fail "the caption does not settle"
+    done
+    rm -f "$tmp"
+}
+
+# usage: next_caption_shot PREVIOUS FILE
+# Waits for the caption to show something other than PREVIOUS, then settles.
+next_caption_shot()
+{
+    local deadline=$((SECONDS + SESSION_WAIT))
+    while :; do
+        settled_caption_shot "$2"
+        cmp -s "$1" "$2" || return 0
+        kadrix_alive
+        [ "$SECONDS" -lt "$deadline" ] ||
+            session_fail "the caption still shows $(basename "$1") after ${SESSION_WAIT}s"
+    done
+}
