@@ -13,6 +13,7 @@ libgmock-dev
 qt6-base-dev
 qt6-base-dev-tools
 qt6-qpa-plugins
+qt6-translations-l10n
 libgl-dev
 libglib2.0-dev
 fonts-dejavu-core

@@ -304,6 +304,34 @@ file_menu_item()
     x xdotool mousemove "$((GEOMETRY_X + 28))" "$y" click 1 || session_fail "xdotool cannot click"
 }
 
+# usage: file_menu_keys KEY...
+# Opens the File menu with the mouse, then moves in it with the keyboard:
+# "Up Return" chooses its last item, whatever the recent files added.
+file_menu_keys()
+{
+    local before
+    before=$(kadrix_windows)
+    x xdotool mousemove --window "$MAIN_WINDOW" 26 9 click 1 || session_fail "xdotool cannot click"
+    wait_new_window "$before" "the File menu"
+    WINDOWS_BEFORE_ITEM=$(kadrix_windows)
+    x xdotool key --clearmodifiers "$@" || session_fail "xdotool cannot type"
+}
+
+# usage: wait_for_exit
+# Waits for the program to end after it was told to: KADRIX_STATUS.
+wait_for_exit()
+{
+    local deadline=$((SECONDS + SESSION_WAIT))
+    while kill -0 "$KADRIX_PID" 2>/dev/null; do
+        [ "$SECONDS" -lt "$deadline" ] || session_fail "Kadrix still runs ${SESSION_WAIT}s after Exit"
+        sleep 0.05
+    done
+    wait "$KADRIX_PID"
+    # shellcheck disable=SC2034 # the caller's to check
+    KADRIX_STATUS=$?
+    KADRIX_PID=
+}
+
 # usage: open_through_dialog PATH
 # File > Open, type PATH over whatever the file name field holds, Return.
 # OPEN_DIALOG is the dialog's window; the caller waits for the outcome.
@@ -324,15 +352,7 @@ open_through_dialog()
 exit_through_menu()
 {
     file_menu_item exit
-    local deadline=$((SECONDS + SESSION_WAIT))
-    while kill -0 "$KADRIX_PID" 2>/dev/null; do
-        [ "$SECONDS" -lt "$deadline" ] || session_fail "Kadrix still runs ${SESSION_WAIT}s after Exit"
-        sleep 0.05
-    done
-    wait "$KADRIX_PID"
-    # shellcheck disable=SC2034 # the caller's to check
-    KADRIX_STATUS=$?
-    KADRIX_PID=
+    wait_for_exit
 }
 
 # usage: shot FILE [WINDOW [X Y WIDTH HEIGHT]]

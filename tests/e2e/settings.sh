@@ -1,0 +1,80 @@
+#!/bin/bash
+# End to end: what the real program keeps between runs. A first run left
+# through File > Exit writes every value to the per-user settings file; a
+# recent entry put into that file stands in the File menu of the next run and
+# opens its file.
+#
+# usage: settings.sh KADRIX-BINARY X11SHOT-BINARY
+set -u
+
+if [ $# -ne 2 ]; then
+    echo "usage: $0 KADRIX-BINARY X11SHOT-BINARY" >&2
+    exit 2
+fi
+KADRIX=$1
+# shellcheck disable=SC2034 # x11session.sh takes its screenshots with it
+X11SHOT=$2
+# shellcheck source-path=SCRIPTDIR
+. "$(dirname "$0")/x11session.sh"
+
+session_traps
+session_start settings
+echo "Working in $SESSION_DIR on display $DISPLAY"
+store=$XDG_CONFIG_HOME/Orvanta/$(basename "$KADRIX").conf
+
+kadrix_start "$KADRIX"
+wait_title "$MAIN_WINDOW" "Kadrix: "
+session_step "leaving the first run through File > Exit"
+# With no recent files, Exit is the last item of the menu.
+file_menu_keys Up Return
+wait_for_exit
+[ "$KADRIX_STATUS" -eq 0 ] || session_fail "Kadrix exited with status $KADRIX_STATUS"
+
+session_step "reading $store"
+[ -f "$store" ] || session_fail "no settings file at $store"
+# The values as the file shows them; names with brackets are escaped in it.
+expected=(
+    '[TMainForm]'
+    'Flags=0'
+    'ShowCmd=1'
+    'MinMaxPos="-1,-1,-1,-1"'
+    'MinMaxPos%281024x768%29="-1,-1,-1,-1"'
+    'NormPos="168,108,712,248"'
+    'NormPos%281024x768%29="168,108,712,248"'
+    'Visible=0'
+    'Label_FontCharset=1'
+    'Label_FontColor=-2147483640'
+    'Label_FontName=MS Sans Serif'
+    'Label_FontPitch=fpDefault'
+    'Label_FontSize=12'
+    'Label_FontStyle=[fsBold]'
+    'Timer_Interval=1000'
+    'Label_Color=-2147483643'
+    'Wrap1_Checked=True'
+)
+for line in "${expected[@]}"; do
+    grep -qxF -- "$line" "$store" || session_fail "the settings file lacks the line $line"
+done
+grep -qxE 'PixelsPerInch=[0-9]+' "$store" || session_fail "the settings file lacks PixelsPerInch"
+grep -qxE 'Label_FontHeight=-[0-9]+' "$store" || session_fail "the settings file lacks Label_FontHeight"
+[ "$(grep -c '=' "$store")" -eq 18 ] || session_fail "the settings file holds $(grep -c '=' "$store") values, not 18"
+! grep -q 'MRUManager' "$store" || session_fail "a recent list was stored though no file was opened"
+
+text=$SESSION_DIR/recent.txt
+printf 'from the recent list\n' >"$text"
+printf '\n[TMainForm.MRUManager]\nItem_0=%s\n' "$text" >>"$store"
+
+kadrix_start "$KADRIX"
+wait_title "$MAIN_WINDOW" "Kadrix: "
+session_step "choosing the recent entry, the last item of the File menu"
+file_menu_keys Up Return
+wait_title "$MAIN_WINDOW" "Kadrix: $text"
+shot "$SESSION_DIR/shots/recent.png" "$MAIN_WINDOW"
+
+session_step "leaving through File > Exit, now above the recent entry"
+file_menu_keys Up Up Return
+wait_for_exit
+[ "$KADRIX_STATUS" -eq 0 ] || session_fail "Kadrix exited with status $KADRIX_STATUS"
+grep -qxF "Item_0=$text" "$store" || session_fail "the recent entry was not kept"
+
+echo "PASSED"
