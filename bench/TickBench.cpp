@@ -1,13 +1,13 @@
 // How closely the lines of a playing file follow the chosen interval: the real
-// main window on the offscreen platform, its own precise QTimer calling the
-// engine's TimerTimer, the caption repainted at every tick.
+// main window on the offscreen platform, its tick timer calling the engine's
+// TimerTimer, the caption repainted at every tick.
 //
 // usage: TickBench [INTERVAL-MS:TICKS ...]     default 10:200 40:200 1000:200
 //        BENCH_QUICK=1 TickBench               10:200 40:200 1000:20
 //        BENCH_BASELINE=1 TickBench            adds the machine's own floor
 //
 // Each tick is timestamped twice:
-//  - "tick": in a slot on the window's QTimer::timeout connected after the
+//  - "tick": in a slot on the window's TickTimer::timeout connected after the
 //    window's own, so the engine has just read the line and set the caption;
 //  - "shown": once the window has handled the update request that tick
 //    caused, i.e. the caption has been painted into the backing store and the
@@ -18,20 +18,13 @@
 // timestamp minus the intervals between them. CPU is the process's CPU time
 // (CLOCK_PROCESS_CPUTIME_ID) over the run, divided by the ticks.
 //
-// Qt's Unix timers round every wait up to a whole millisecond. With nothing
-// else waking the loop, the wait is worked out P ms after a tick came (P:
-// the time the tick took to handle), so the period is P ms too long, or
-// 1 - P ms too short once the delays add up to a millisecond: the error takes
-// turns between the two, and its median is the smaller of P and 1 - P. The due
-// times themselves do not move with a late tick (unless it is late by a whole
-// interval), so there is no drift.
-//
 // With BENCH_BASELINE=1 each interval also gets a "sleep" row: the same
 // number of clock_nanosleep calls to absolute deadlines, no Qt involved. It
 // shows how precisely this machine wakes a process at all, which on a busy
 // or virtual machine bounds what any timer can do.
 #include "Application.h"
 #include "MainFormSrc.h"
+#include "TickTimer.h"
 
 #include <QEvent>
 #include <QEventLoop>
@@ -180,7 +173,7 @@ Result Play(TMainForm& form, const Run& run)
     QEventLoop loop;
     // A run of N ticks needs N + 1 timestamps: the first one only starts it.
     const auto wanted = std::size_t(run.ticks) + 1;
-    const QMetaObject::Connection stamp = QObject::connect(form.Timer, &QTimer::timeout, &loop, [&] {
+    const QMetaObject::Connection stamp = QObject::connect(form.Timer, &kadrix::TickTimer::timeout, &loop, [&] {
         if (ticks.size() == wanted)
             return;
         ticks.push_back(Clock::now());

@@ -101,6 +101,7 @@ LabelFontDialog::LabelFontDialog(QWidget* parent)
 
     picker_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
     picker_->setWindowFlags(Qt::Widget);
+    picker_->setSizeGripEnabled(false);
     picker_->installEventFilter(this);
 
     for (const auto& c : kColors)

@@ -11,6 +11,7 @@
 #include "ProgramIcon.h"
 #include "SettingsStore.h"
 #include "TextForms.h"
+#include "TickTimer.h"
 
 #include <QCloseEvent>
 #include <QAbstractItemView>
@@ -87,10 +88,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     FormStorage = std::make_unique<kadrix::FormStorage>(static_cast<PlacementHost&>(*this),
                                                         QStringLiteral("TMainForm"), MRUManager.get(), StoredProps());
 
-    Timer = new QTimer(this);
-    // The default coarse timer may fire up to 5% off the interval.
-    Timer->setTimerType(Qt::PreciseTimer);
-    connect(Timer, &QTimer::timeout, this, [this] { Guarded([this] { playback_.TimerTimer(); }); });
+    Timer = new TickTimer(this);
+    connect(Timer, &TickTimer::timeout, this, [this] { Guarded([this] { playback_.TimerTimer(); }); });
 
     SetOuterRect(kDesignedRect);
 
@@ -293,9 +292,7 @@ void TMainForm::ApplyTimer()
         Timer->stop();
         return;
     }
-    // QTimer takes an int; longer intervals are cut to about 24.8 days.
-    const auto interval = std::min<std::uint32_t>(playback_.State().Timer.Interval, INT_MAX);
-    Timer->start(static_cast<int>(interval));
+    Timer->start(playback_.State().Timer.Interval);
 }
 
 void TMainForm::PropertyChanged(Property property)

@@ -17,12 +17,12 @@ class QColorDialog;
 class QFileDialog;
 class QMenu;
 class QMenuBar;
-class QTimer;
 
 namespace kadrix {
 class CaptionLabel;
 class LabelFontDialog;
 class MRUManager;
+class TickTimer;
 } // namespace kadrix
 
 // The main window. It owns every other object of the program and routes each
@@ -83,7 +83,7 @@ public:
     QFileDialog* OpenDialog;
     kadrix::LabelFontDialog* FontDialog;
     std::unique_ptr<kadrix::FormStorage> FormStorage;
-    QTimer* Timer;
+    kadrix::TickTimer* Timer;
     std::unique_ptr<kadrix::MRUManager> MRUManager;
     QColorDialog* ColorDialog;
     // The entries of the recent list at the end of File1.

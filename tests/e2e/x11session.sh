@@ -69,7 +69,9 @@ session_start()
     export XAUTHORITY=$SESSION_DIR/Xauthority
     x xauth -q -f "$XAUTHORITY" add :0 . "$cookie" 2>>"$SESSION_DIR/xauth.log" ||
         session_fail "xauth cannot write $XAUTHORITY"
-    Xvfb -displayfd 3 -nolisten tcp -auth "$XAUTHORITY" -screen 0 1024x768x24 \
+    # -noreset: by default the server resets when its last client leaves, and
+    # refuses connections meanwhile; the check below is such a client.
+    Xvfb -displayfd 3 -nolisten tcp -noreset -auth "$XAUTHORITY" -screen 0 1024x768x24 \
         3>"$SESSION_DIR/display" >"$SESSION_DIR/xvfb.log" 2>&1 &
     XVFB_PID=$!
 

@@ -2,6 +2,7 @@
 #include "MRUManager.h"
 #include "MainFormSrc.h"
 #include "SettingsStore.h"
+#include "TickTimer.h"
 #include "UiTest.h"
 
 #include <QAbstractButton>

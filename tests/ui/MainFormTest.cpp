@@ -2,6 +2,7 @@
 #include "CaptionLabel.h"
 #include "LabelFontDialog.h"
 #include "MainFormSrc.h"
+#include "TickTimer.h"
 #include "UiTest.h"
 
 #include <QAbstractButton>
@@ -114,7 +115,6 @@ private slots:
         QVERIFY(form->Wrap1->isCheckable() && form->Wrap1->isChecked());
         QVERIFY(form->OEMAnsi1->isCheckable() && !form->OEMAnsi1->isChecked());
         QVERIFY(!form->Timer->isActive());
-        QCOMPARE(form->Timer->timerType(), Qt::PreciseTimer);
         QCOMPARE(form->OuterRect(), QRect(168, 108, 544, 140));
         QCOMPARE(form->centralWidget(), form->Label);
         QCOMPARE(form->Label->Text(), QString());
@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(form->windowTitle(), "Kadrix: " + path);
         QCOMPARE(Application::Instance()->Title(), "Kadrix: " + path);
         QVERIFY(form->Timer->isActive());
-        QCOMPARE(form->Timer->interval(), 1000);
+        QCOMPARE(form->Timer->interval(), 1000u);
         QVERIFY(!form->Start1->isEnabled() && form->Stop1->isEnabled());
         form->Engine().SetTimerInterval(10);
         QTRY_COMPARE(form->Label->Text(), QStringLiteral("first"));
@@ -213,10 +213,10 @@ private slots:
         form->Start1->trigger();
         QVERIFY(form->Timer->isActive() && !form->Start1->isEnabled() && form->Stop1->isEnabled());
         form->Incr->trigger();
-        QCOMPARE(form->Timer->interval(), 990);
+        QCOMPARE(form->Timer->interval(), 990u);
         form->Desc->trigger();
         form->Desc->trigger();
-        QCOMPARE(form->Timer->interval(), 1010);
+        QCOMPARE(form->Timer->interval(), 1010u);
         form->Wrap1->trigger();
         QVERIFY(!form->Wrap1->isChecked() && !S().Wrap1.Checked);
         form->Wrap1->trigger();
@@ -236,13 +236,13 @@ private slots:
 
         form->Engine().SetTimerInterval(4'000'000'000u);
         QVERIFY(form->Timer->isActive());
-        QCOMPARE(form->Timer->interval(), INT_MAX);
+        QCOMPARE(form->Timer->interval(), 4'000'000'000u);
 
         form->Stop1->trigger();
         form->Engine().SetTimerInterval(50);
         QVERIFY(!form->Timer->isActive());
         form->Start1->trigger();
-        QCOMPARE(form->Timer->interval(), 50);
+        QCOMPARE(form->Timer->interval(), 50u);
     }
 
     void openDialogOffersTwoFiltersAndCancelChangesNothing()
@@ -393,7 +393,7 @@ private slots:
         form->OpenFile(WriteFile(dir, "behind.txt", "1\n2\n3\n"));
         form->Engine().SetTimerInterval(10);
         int ticks = 0;
-        connect(form->Timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        connect(form->Timer, &kadrix::TickTimer::timeout, this, [&ticks] { ++ticks; });
         int ticksWhileOpen = 0;
         kadrix::test::WhenModal<QColorDialog>([&](QColorDialog* d) {
             const int before = ticks;

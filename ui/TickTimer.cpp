@@ -1,0 +1,84 @@
+#include "TickTimer.h"
+
+#include "Error.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+namespace kadrix {
+namespace {
+
+timespec Milliseconds(std::uint32_t msec)
+{
+    return {static_cast<time_t>(msec / 1000), static_cast<long>(msec % 1000) * 1'000'000L};
+}
+
+} // namespace
+
+TickTimer::TickTimer(QObject* parent) : QObject(parent)
+{
+    fd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (fd_ < 0)
+        throw Error(std::string("Cannot create the playback timer: ") + std::strerror(errno));
+    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &TickTimer::Expired);
+}
+
+TickTimer::~TickTimer()
+{
+    delete notifier_;
+    ::close(fd_);
+}
+
+void TickTimer::start(std::uint32_t msec)
+{
+    if (msec == 0) {
+        stop();
+        return;
+    }
+    itimerspec spec{};
+    spec.it_interval = Milliseconds(msec);
+    spec.it_value = Milliseconds(msec);
+    ::timerfd_settime(fd_, 0, &spec, nullptr);
+    interval_ = msec;
+    active_ = true;
+}
+
+void TickTimer::stop()
+{
+    const itimerspec disarmed{};
+    ::timerfd_settime(fd_, 0, &disarmed, nullptr);
+    active_ = false;
+    // An expiry read by nobody yet must not tick after the stop.
+    std::uint64_t expirations = 0;
+    while (::read(fd_, &expirations, sizeof expirations) < 0 && errno == EINTR) {
+    }
+}
+
+qint64 TickTimer::remainingTime() const
+{
+    if (!active_)
+        return -1;
+    itimerspec spec{};
+    if (::timerfd_gettime(fd_, &spec) != 0)
+        return -1;
+    return qint64(spec.it_value.tv_sec) * 1000 + spec.it_value.tv_nsec / 1'000'000;
+}
+
+void TickTimer::Expired()
+{
+    std::uint64_t expirations = 0;
+    ssize_t got;
+    do {
+        got = ::read(fd_, &expirations, sizeof expirations);
+    } while (got < 0 && errno == EINTR);
+    if (got == sizeof expirations && expirations > 0 && active_)
+        emit timeout();
+}
+
+} // namespace kadrix

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+
+#include <cstdint>
+
+class QSocketNotifier;
+
+namespace kadrix {
+
+// A periodic timer for the playback ticks, on the GUI thread like any QTimer,
+// but woken by the kernel at each due time to the microsecond. Qt's own
+// timers round every wait up to a whole millisecond, so their periods swing
+// by up to a millisecond from tick to tick. The due times stay fixed: a late
+// tick does not push the later ones back, and ticks missed while the thread
+// was busy come as one.
+class TickTimer : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TickTimer(QObject* parent = nullptr);
+    ~TickTimer() override;
+
+    // Starts, or restarts, the period from now; 0 stops the timer.
+    void start(std::uint32_t msec);
+    void stop();
+    bool isActive() const { return active_; }
+    std::uint32_t interval() const { return interval_; }
+    // Milliseconds to the next tick, -1 when stopped.
+    qint64 remainingTime() const;
+
+signals:
+    void timeout();
+
+private:
+    void Expired();
+
+    int fd_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
+    std::uint32_t interval_ = 0;
+    bool active_ = false;
+};
+
+} // namespace kadrix
