@@ -2,9 +2,12 @@
 # Starts the program that `make build` produced.
 set -eu
 build_dir=${1:-build}
-if [ -x "$build_dir/app/Kadrix" ]; then
-    exec "$build_dir/app/Kadrix"
+if [ ! -x "$build_dir/app/Kadrix" ]; then
+    echo "Kadrix is not built in $build_dir: run 'make build' and look at its errors." >&2
+    exit 1
 fi
-echo "Kadrix: the reading engine is built and tested; the window comes next." >&2
-echo "Nothing to start yet: run 'make test' to see the engine at work." >&2
-exit 1
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "Kadrix needs a graphical session: no DISPLAY or WAYLAND_DISPLAY is set." >&2
+    exit 1
+fi
+exec "$build_dir/app/Kadrix"

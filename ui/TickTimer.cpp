@@ -41,10 +41,10 @@ void TickTimer::start(std::uint32_t msec)
         stop();
         return;
     }
-    itimerspec spec{};
-    spec.it_interval = Milliseconds(msec);
-    spec.it_value = Milliseconds(msec);
-    ::timerfd_settime(fd_, 0, &spec, nullptr);
+    itimerspec schedule{};
+    schedule.it_interval = Milliseconds(msec);
+    schedule.it_value = Milliseconds(msec);
+    ::timerfd_settime(fd_, 0, &schedule, nullptr);
     interval_ = msec;
     active_ = true;
 }
@@ -64,10 +64,10 @@ qint64 TickTimer::remainingTime() const
 {
     if (!active_)
         return -1;
-    itimerspec spec{};
-    if (::timerfd_gettime(fd_, &spec) != 0)
+    itimerspec schedule{};
+    if (::timerfd_gettime(fd_, &schedule) != 0)
         return -1;
-    return qint64(spec.it_value.tv_sec) * 1000 + spec.it_value.tv_nsec / 1'000'000;
+    return qint64(schedule.it_value.tv_sec) * 1000 + schedule.it_value.tv_nsec / 1'000'000;
 }
 
 void TickTimer::Expired()

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "SettingsStore.h"
+#include "StoreFile.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -22,23 +22,11 @@ protected:
     QString ConfigDir() const { return dir_.filePath(QStringLiteral("config")); }
     QString StoreFile() const { return kadrix::SettingsStore().FileName(); }
 
-    // Writes the store file by hand, as a user or another version might.
     void WriteStoreFile(const QByteArray& content) const
     {
-        QDir().mkpath(QFileInfo(StoreFile()).absolutePath());
-        QFile file(StoreFile());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(content);
-        // QSettings rereads a file only when its size or time changed.
-        static int writes = 0;
-        file.flush();
-        file.setFileTime(QDateTime::currentDateTime().addSecs(++writes), QFileDevice::FileModificationTime);
+        ASSERT_TRUE(kadrix::test::WriteStoreFile(StoreFile(), content));
     }
-    QByteArray StoreFileContent() const
-    {
-        QFile file(StoreFile());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray StoreFileContent() const { return kadrix::test::ReadStoreFile(StoreFile()); }
 
     // What a fresh reader sees, as text, or "<missing>".
     QString Stored(const QString& section, const QString& name) const

@@ -2,11 +2,11 @@
 #include "MRUManager.h"
 #include "MainFormSrc.h"
 #include "SettingsStore.h"
+#include "StoreFile.h"
 #include "TickTimer.h"
 #include "UiTest.h"
 
 #include <QAbstractButton>
-#include <QDateTime>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
@@ -31,31 +31,12 @@ QString Stored(const QString& section, const QString& name)
 
 QByteArray StoreFileContent()
 {
-    QFile file(StoreFile());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return kadrix::test::ReadStoreFile(StoreFile());
 }
 
 void WriteStoreFile(const QByteArray& content)
 {
-    QDir().mkpath(QFileInfo(StoreFile()).absolutePath());
-    QFile file(StoreFile());
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-    // QSettings rereads a file only when its size or time changed.
-    static int writes = 0;
-    file.flush();
-    file.setFileTime(QDateTime::currentDateTime().addSecs(++writes), QFileDevice::FileModificationTime);
-}
-
-// Closes the next error box and hands over its text.
-std::shared_ptr<QString> ExpectErrorBox()
-{
-    auto text = std::make_shared<QString>();
-    kadrix::test::WhenModal<QMessageBox>([text](QMessageBox* box) {
-        *text = box->text();
-        box->button(QMessageBox::Ok)->click();
-    });
-    return text;
+    QVERIFY(kadrix::test::WriteStoreFile(StoreFile(), content));
 }
 
 QStringList RecentCaptions(const TMainForm& form)
@@ -306,9 +287,9 @@ private slots:
         form->OpenFile(gone);
         form->OpenFile(kept);
         QFile::remove(gone);
-        auto text = ExpectErrorBox();
+        auto box = kadrix::test::ExpectErrorBox();
         form->RecentItems[1]->trigger();
-        QCOMPARE(*text, "Проблема с файлом: " + gone + ".");
+        QCOMPARE(box->text, "Проблема с файлом: " + gone + ".");
         QCOMPARE(RecentCaptions(*form),
                  (QStringList{"-", kadrix::MRUManager::Caption(0, gone), kadrix::MRUManager::Caption(1, kept)}));
         QCOMPARE(form->windowTitle(), "Kadrix: " + kept);
@@ -318,10 +299,10 @@ private slots:
     {
         const QByteArray bad("[TMainForm]\nNormPos=200, 150, 800, 350\nTimer_Interval=500\n");
         WriteStoreFile(bad);
-        auto text = ExpectErrorBox();
+        auto box = kadrix::test::ExpectErrorBox();
         Start();
         // No full stop after a quote, which sorts before it.
-        QTRY_COMPARE(*text, QStringLiteral("Invalid data type for 'NormPos'"));
+        QTRY_COMPARE(box->text, QStringLiteral("Invalid data type for 'NormPos'"));
         QCOMPARE(form->Engine().State().Timer.Interval, 1000u); // the properties were not loaded
         Quit();
         QCOMPARE(StoreFileContent(), bad);
@@ -332,14 +313,14 @@ private slots:
         Start();
         QFile::remove(StoreFile());
         QDir().mkpath(StoreFile()); // a folder where the file should be
-        auto atClose = ExpectErrorBox();
+        auto atClose = kadrix::test::ExpectErrorBox();
         form->Exit1->trigger();
-        QCOMPARE(*atClose, QStringLiteral("Failed to set data for 'Flags'"));
+        QCOMPARE(atClose->text, QStringLiteral("Failed to set data for 'Flags'"));
         QVERIFY(!form->isVisible());
         // Tried once more as the window is destroyed.
-        auto atDestroy = ExpectErrorBox();
+        auto atDestroy = kadrix::test::ExpectErrorBox();
         form.reset();
-        QCOMPARE(*atDestroy, QStringLiteral("Failed to set data for 'Flags'"));
+        QCOMPARE(atDestroy->text, QStringLiteral("Failed to set data for 'Flags'"));
         QDir(StoreFile()).removeRecursively();
     }
 };

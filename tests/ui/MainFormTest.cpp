@@ -22,6 +22,8 @@
 #include <memory>
 
 using kadrix::Application;
+using kadrix::test::ErrorBox;
+using kadrix::test::ExpectErrorBox;
 
 namespace {
 
@@ -41,28 +43,6 @@ QStringList Captions(const QMenu* menu)
     for (const QAction* action : menu->actions())
         captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
     return captions;
-}
-
-struct ErrorBox {
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QStringList buttons;
-};
-
-// Closes the next error box with OK and tells what it showed.
-std::shared_ptr<ErrorBox> ExpectErrorBox()
-{
-    auto seen = std::make_shared<ErrorBox>();
-    kadrix::test::WhenModal<QMessageBox>([seen](QMessageBox* box) {
-        seen->title = box->windowTitle();
-        seen->text = box->text();
-        seen->icon = box->icon();
-        for (QAbstractButton* b : box->buttons())
-            seen->buttons << b->text();
-        box->button(QMessageBox::Ok)->click();
-    });
-    return seen;
 }
 
 } // namespace

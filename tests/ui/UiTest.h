@@ -2,7 +2,9 @@
 
 #include "Application.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -12,6 +14,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 namespace kadrix::test {
 
@@ -48,6 +51,29 @@ void WhenModal(std::function<void(W*)> action)
         }
     });
     timer->start();
+}
+
+// What an error box showed.
+struct ErrorBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+};
+
+// Closes the next error box with OK and tells what it showed.
+inline std::shared_ptr<ErrorBox> ExpectErrorBox()
+{
+    auto seen = std::make_shared<ErrorBox>();
+    WhenModal<QMessageBox>([seen](QMessageBox* box) {
+        seen->title = box->windowTitle();
+        seen->text = box->text();
+        seen->icon = box->icon();
+        for (QAbstractButton* b : box->buttons())
+            seen->buttons << b->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    return seen;
 }
 
 // The folder of the test's own settings.
