@@ -123,8 +123,10 @@ void FormStorage::LoadProps(const SettingsStore& store)
             const QString text = TrimText(store.Read(section_, prop.name).value_or(prop.get()));
             switch (prop.kind) {
             case StoredProp::Kind::Integer: {
+                // 32 bits, signed or not (an interval takes the unsigned range).
                 const auto value = ParseInteger(text);
-                prop.set(QString::number(value ? *value : 0));
+                const bool fits = value && *value >= INT_MIN && *value <= qint64(UINT_MAX);
+                prop.set(QString::number(fits ? *value : 0));
                 break;
             }
             case StoredProp::Kind::Enumeration:

@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kadrix {
@@ -47,7 +48,10 @@ QIcon Swatch(const QColor& color)
 QFont ToQFont(const FontProps& props)
 {
     QFont font(props.Name);
-    const int height = props.Height == 0 ? 16 : props.Height;
+    // A height from a damaged settings file would ask the font engine for
+    // glyphs of any size; beyond a screen's height there is nothing to see.
+    constexpr int kLargest = 2048;
+    const int height = props.Height == 0 ? 16 : std::clamp(props.Height, -kLargest, kLargest);
     if (height < 0) {
         font.setPixelSize(-height);
     } else {

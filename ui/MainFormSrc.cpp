@@ -13,34 +13,28 @@
 #include "TextForms.h"
 #include "TickTimer.h"
 
-#include <QCloseEvent>
 #include <QAbstractItemView>
+#include <QCloseEvent>
 #include <QColorDialog>
 #include <QCompleter>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QGuiApplication>
 #include <QMimeData>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 
 #include <algorithm>
-#include <climits>
 #include <memory>
 
 using namespace kadrix;
-using kadrix::FontPitch;
-using kadrix::FontProps;
-using kadrix::StoredProp;
-using kadrix::TColor;
-using kadrix::WindowPlacement;
 
 TMainForm* MainForm = nullptr;
 

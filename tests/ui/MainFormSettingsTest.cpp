@@ -174,6 +174,9 @@ private slots:
         QTest::newRow("size decides") << QByteArray("Label_FontHeight=-30\nLabel_FontSize=20") << "size"
                                       << "20 -27";
         QTest::newRow("height alone") << QByteArray("Label_FontHeight=-24") << "size" << "18 -24";
+        QTest::newRow("height beyond reason") << QByteArray("Label_FontHeight=-2000000000")
+                                              << "pixels" << "2048";
+        QTest::newRow("height beyond 32 bits") << QByteArray("Label_FontHeight=-99999999999") << "size" << "0 0";
         QTest::newRow("fixed pitch") << QByteArray("Label_FontPitch=FPFIXED") << "pitch" << "2";
         QTest::newRow("unknown pitch") << QByteArray("Label_FontPitch=fpWobbly") << "pitch" << "0";
         QTest::newRow("face trimmed") << QByteArray("Label_FontName=\"  DejaVu Sans Mono \"") << "face"
@@ -202,6 +205,8 @@ private slots:
                          .simplified();
         else if (what == "size")
             actual = QStringLiteral("%1 %2").arg(font.Size()).arg(font.Height);
+        else if (what == "pixels")
+            actual = QString::number(form->Label->font().pixelSize());
         else if (what == "pitch")
             actual = QString::number(int(font.Pitch));
         else if (what == "face")
