@@ -39,14 +39,6 @@ void WriteStoreFile(const QByteArray& content)
     QVERIFY(kadrix::test::WriteStoreFile(StoreFile(), content));
 }
 
-QStringList RecentCaptions(const TMainForm& form)
-{
-    QStringList captions;
-    for (const QAction* a : form.RecentItems)
-        captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    return captions;
-}
-
 } // namespace
 
 class MainFormSettingsTest : public QObject {
@@ -251,7 +243,7 @@ private slots:
         QStringList expected{"-"};
         for (int i = 0; i < 10; ++i)
             expected << kadrix::MRUManager::Caption(i, paths[i + 1]);
-        QCOMPARE(RecentCaptions(*form), expected);
+        QCOMPARE(kadrix::test::Captions(form->RecentItems), expected);
         QCOMPARE(form->File1->actions().mid(0, 6).last(), form->Exit1);
         QCOMPARE(form->File1->actions().mid(6), form->RecentItems);
         for (const QAction* item : form->RecentItems)
@@ -295,7 +287,7 @@ private slots:
         auto box = kadrix::test::ExpectErrorBox();
         form->RecentItems[1]->trigger();
         QCOMPARE(box->text, "Проблема с файлом: " + gone + ".");
-        QCOMPARE(RecentCaptions(*form),
+        QCOMPARE(kadrix::test::Captions(form->RecentItems),
                  (QStringList{"-", kadrix::MRUManager::Caption(0, gone), kadrix::MRUManager::Caption(1, kept)}));
         QCOMPARE(form->windowTitle(), "Kadrix: " + kept);
     }

@@ -22,6 +22,7 @@
 #include <memory>
 
 using kadrix::Application;
+using kadrix::test::Captions;
 using kadrix::test::ErrorBox;
 using kadrix::test::ExpectErrorBox;
 
@@ -34,15 +35,6 @@ QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
     return path;
-}
-
-// Item captions of a menu, separators as "-", submenus by their title.
-QStringList Captions(const QMenu* menu)
-{
-    QStringList captions;
-    for (const QAction* action : menu->actions())
-        captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    return captions;
 }
 
 } // namespace
@@ -74,12 +66,12 @@ private slots:
         for (const QAction* a : form->MainMenu->actions())
             top << a->text();
         QCOMPARE(top, (QStringList{"&Файл", "&Настройки", "?"}));
-        QCOMPARE(Captions(form->File1),
+        QCOMPARE(Captions(form->File1->actions()),
                  (QStringList{"&Открыть ...", "-", "&Старт   <Пробел>", "С&тор    <Пробел>", "-", "&Выход"}));
-        QCOMPARE(Captions(form->Config1),
+        QCOMPARE(Captions(form->Config1->actions()),
                  (QStringList{"&По кругу", "&DOS->Win", "&Скорость", "&Шрифт ...", "&Цвет фона ..."}));
-        QCOMPARE(Captions(form->Speed1), (QStringList{"&Увеличить   <+>", "У&меньшить  <->"}));
-        QCOMPARE(Captions(form->N4), (QStringList{"&О программе"}));
+        QCOMPARE(Captions(form->Speed1->actions()), (QStringList{"&Увеличить   <+>", "У&меньшить  <->"}));
+        QCOMPARE(Captions(form->N4->actions()), (QStringList{"&О программе"}));
         for (const QMenu* menu : form->MainMenu->findChildren<QMenu*>())
             for (const QAction* a : menu->actions())
                 QVERIFY2(a->shortcut().isEmpty(), qPrintable(a->text()));

@@ -3,6 +3,7 @@
 #include "Application.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QMessageBox>
 #include <QDir>
@@ -51,6 +52,15 @@ void WhenModal(std::function<void(W*)> action)
         }
     });
     timer->start();
+}
+
+// Captions of menu items, separators as "-".
+inline QStringList Captions(const QList<QAction*>& actions)
+{
+    QStringList captions;
+    for (const QAction* action : actions)
+        captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return captions;
 }
 
 // What an error box showed.
