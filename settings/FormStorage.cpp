@@ -34,17 +34,14 @@ std::array<int, 4> PositionWords(const QString& text, std::array<int, 4> fallbac
     static const QRegularExpression separators(QStringLiteral("[, ]+"));
     const QStringList words = text.split(separators, Qt::SkipEmptyParts);
     for (int i = 0; i < 4 && i < words.size(); ++i)
-        if (const auto value = ParseInteger(words[i]); value && *value >= INT_MIN && *value <= INT_MAX)
-            fallback[i] = int(*value);
+        if (const auto value = ParseInt32(words[i]))
+            fallback[i] = *value;
     return fallback;
 }
 
 int IntegerOr(const std::optional<QString>& text, int fallback)
 {
-    if (!text)
-        return fallback;
-    const auto value = ParseInteger(*text);
-    return value && *value >= INT_MIN && *value <= INT_MAX ? int(*value) : fallback;
+    return text ? ParseInt32(*text).value_or(fallback) : fallback;
 }
 
 QString FourNumbers(int a, int b, int c, int d)

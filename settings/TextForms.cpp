@@ -45,12 +45,17 @@ std::optional<qint64> ParseInteger(const QString& text)
     return negative ? -value : value;
 }
 
-int IntegerOrZero(const QString& text)
+std::optional<int> ParseInt32(const QString& text)
 {
     const auto value = ParseInteger(text);
     if (!value || *value < std::numeric_limits<qint32>::min() || *value > std::numeric_limits<qint32>::max())
-        return 0;
+        return std::nullopt;
     return static_cast<int>(*value);
+}
+
+int IntegerOrZero(const QString& text)
+{
+    return ParseInt32(text).value_or(0);
 }
 
 std::optional<QString> MatchName(const QString& text, const QStringList& names)

@@ -16,7 +16,9 @@ QString TrimText(const QString& text);
 // A whole number in decimal, with an optional sign; "$1F" and "0x1F" are
 // read as hexadecimal. Nothing for anything else.
 std::optional<qint64> ParseInteger(const QString& text);
-// The same within 32 bits, 0 when the text is not such a number.
+// The same within 32 bits.
+std::optional<int> ParseInt32(const QString& text);
+// 0 when the text is not such a number.
 int IntegerOrZero(const QString& text);
 
 // The member of names that equals text, ignoring letter case.

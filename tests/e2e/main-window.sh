@@ -7,20 +7,10 @@
 # usage: main-window.sh KADRIX-BINARY X11SHOT-BINARY
 set -u
 
-if [ $# -ne 2 ]; then
-    echo "usage: $0 KADRIX-BINARY X11SHOT-BINARY" >&2
-    exit 2
-fi
-KADRIX=$1
-# shellcheck disable=SC2034 # x11session.sh takes its screenshots with it
-X11SHOT=$2
 # shellcheck source-path=SCRIPTDIR
 . "$(dirname "$0")/x11session.sh"
-
-session_traps
-session_start e2e
+e2e_begin e2e "$@"
 shots=$SESSION_DIR/shots
-echo "Working in $SESSION_DIR on display $DISPLAY"
 
 kadrix_start "$KADRIX"
 session_step "checking the first title"

@@ -7,19 +7,9 @@
 # usage: settings.sh KADRIX-BINARY X11SHOT-BINARY
 set -u
 
-if [ $# -ne 2 ]; then
-    echo "usage: $0 KADRIX-BINARY X11SHOT-BINARY" >&2
-    exit 2
-fi
-KADRIX=$1
-# shellcheck disable=SC2034 # x11session.sh takes its screenshots with it
-X11SHOT=$2
 # shellcheck source-path=SCRIPTDIR
 . "$(dirname "$0")/x11session.sh"
-
-session_traps
-session_start settings
-echo "Working in $SESSION_DIR on display $DISPLAY"
+e2e_begin settings "$@"
 store=$XDG_CONFIG_HOME/Orvanta/$(basename "$KADRIX").conf
 
 kadrix_start "$KADRIX"

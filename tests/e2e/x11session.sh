@@ -95,6 +95,22 @@ session_start()
     SHOOTER_JOB=$SHOOTER_PID
 }
 
+# usage: e2e_begin NAME KADRIX-BINARY X11SHOT-BINARY
+# What every end-to-end test starts with: its two binaries as KADRIX and
+# X11SHOT, the clean-up traps and a fresh session.
+e2e_begin()
+{
+    if [ $# -ne 3 ]; then
+        echo "usage: $0 KADRIX-BINARY X11SHOT-BINARY" >&2
+        exit 2
+    fi
+    KADRIX=$2
+    X11SHOT=$3
+    session_traps
+    session_start "$1"
+    echo "Working in $SESSION_DIR on display $DISPLAY"
+}
+
 # usage: session_traps
 # Cleans up at any exit: bash runs no EXIT trap when a signal (ctest's
 # timeout, Ctrl-C) ends it, so those become exits.
