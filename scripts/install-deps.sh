@@ -20,6 +20,17 @@ fonts-dejavu-core
 xvfb
 xauth
 xdotool
+x11-utils
+openbox
+clang
+libclang-rt-14-dev
+g++-mingw-w64-x86-64
+googletest
+wine64
+desktop-file-utils
+appstream
+dpkg-dev
+librsvg2-bin
 "
 
 missing=""
@@ -36,6 +47,6 @@ done
 echo "Installing:$missing"
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
+$SUDO apt-get -o DPkg::Lock::Timeout=600 update -q
 # shellcheck disable=SC2086
-$SUDO apt-get install -y -q --no-install-recommends $missing
+$SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends $missing
