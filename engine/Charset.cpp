@@ -30,12 +30,40 @@ void ConvertEachByte(const char* to, const char* from, Store store)
     iconv_close(cd);
 }
 
+// The nearest Windows Cyrillic byte for a character that the page lacks:
+// what a frame drawn with box-drawing characters still looks like in ASCII.
+char NearestAnsi(char32_t c)
+{
+    switch (c) {
+    case U'\u2500': // ─
+        return '-';
+    case U'\u2550': // ═
+        return '=';
+    case U'\u2502': // │
+    case U'\u2551': // ║
+        return '|';
+    case U'\u2219': // ∙, the bullet operator, shown as the middle dot
+        return '\xB7';
+    default:
+        // Corners, tees and crossings, single or double.
+        return c >= U'\u2500' && c <= U'\u257F' ? '+' : kNoAnsiEquivalent;
+    }
+}
+
 const std::array<char, 256>& OemTable()
 {
     static const std::array<char, 256> table = [] {
         std::array<char, 256> t{};
         for (int b = 0; b < 256; ++b)
             t[b] = b < 128 ? static_cast<char>(b) : kNoAnsiEquivalent;
+        ConvertEachByte("UTF-32BE", "CP866", [&t](int b, std::string_view out) {
+            if (out.size() == 4) {
+                char32_t c = 0;
+                for (char byte : out)
+                    c = (c << 8) | static_cast<unsigned char>(byte);
+                t[b] = NearestAnsi(c);
+            }
+        });
         ConvertEachByte("CP1251", "CP866", [&t](int b, std::string_view out) {
             if (out.size() == 1)
                 t[b] = out[0];
@@ -113,12 +141,15 @@ bool IsValidUtf8(std::string_view text)
 
 std::string DisplayUtf8(std::string_view line)
 {
-    if (IsValidUtf8(line))
-        return std::string(line);
+    return IsValidUtf8(line) ? std::string(line) : AnsiToUtf8(line);
+}
+
+std::string AnsiToUtf8(std::string_view text)
+{
     const auto& table = AnsiToUtf8Table();
     std::string result;
-    result.reserve(line.size() * 2);
-    for (char c : line)
+    result.reserve(text.size() * 2);
+    for (char c : text)
         result += table[static_cast<unsigned char>(c)];
     return result;
 }

@@ -6,11 +6,13 @@
 namespace kadrix {
 
 // Byte that stands for a DOS (CP866) character with no Windows (CP1251)
-// counterpart, such as the box-drawing characters: '?', the usual default
-// character of Windows code-page conversions.
+// counterpart and nothing near it, such as the shading blocks: '?', the
+// usual default character of Windows code-page conversions.
 inline constexpr char kNoAnsiEquivalent = '?';
 
 // DOS to Windows Cyrillic, byte for byte: the result has the length of text.
+// Box-drawing characters, which Windows Cyrillic lacks, become the ASCII
+// characters that draw the same frame ('-', '=', '|', '+').
 std::string OemToAnsi(std::string_view text);
 
 // True when text is well-formed UTF-8 (no overlongs, surrogates or values
@@ -21,5 +23,8 @@ bool IsValidUtf8(std::string_view text);
 // when they already are UTF-8, otherwise their reading as Windows Cyrillic,
 // the page that the DOS conversion produces.
 std::string DisplayUtf8(std::string_view line);
+
+// The UTF-8 form of a Windows Cyrillic text, such as a converted DOS line.
+std::string AnsiToUtf8(std::string_view text);
 
 } // namespace kadrix

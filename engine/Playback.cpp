@@ -123,6 +123,7 @@ void Playback::TimerTimer()
     std::string text(LineBuffer, std::strlen(LineBuffer));
     if (state_.OEMAnsi1.Checked)
         text = OemToAnsi(text);
+    state_.Label.CaptionIsAnsi = state_.OEMAnsi1.Checked;
     Set(state_.Label.Caption, std::move(text), Property::LabelCaption);
 }
 

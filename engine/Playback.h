@@ -25,6 +25,9 @@ struct PlaybackState {
     } OEMAnsi1;
     struct {
         std::string Caption; // raw bytes of the line on show
+        // The caption was converted from DOS, so it is Windows Cyrillic
+        // whatever its bytes look like.
+        bool CaptionIsAnsi = false;
     } Label;
     std::string Caption = "Kadrix: "; // the main window's
     std::string Title = "Kadrix: ";   // the application's

@@ -22,7 +22,7 @@ TEST(OemToAnsi, MapsEveryLetterOfTheCyrillicAlphabet)
     EXPECT_EQ(OemToAnsi(dos), win);
 }
 
-TEST(OemToAnsi, KeepsTheLengthAndAsciiAndMarksWhatHasNoEquivalent)
+TEST(OemToAnsi, KeepsTheLengthAndAscii)
 {
     std::string all;
     for (int b = 1; b < 256; ++b)
@@ -30,10 +30,37 @@ TEST(OemToAnsi, KeepsTheLengthAndAsciiAndMarksWhatHasNoEquivalent)
     const std::string converted = OemToAnsi(all);
     ASSERT_EQ(converted.size(), all.size());
     EXPECT_EQ(converted.substr(0, 127), all.substr(0, 127));
-    // Box drawing and shading characters do not exist in CP1251.
-    for (unsigned char b : {0xB0, 0xB3, 0xC5, 0xDB, 0xDF})
-        EXPECT_EQ(converted[b - 1], kNoAnsiEquivalent) << int(b);
     EXPECT_EQ(OemToAnsi(std::string("\0\x80", 2)), std::string("\0\xC0", 2));
+}
+
+TEST(OemToAnsi, DrawsDosFramesWithAsciiAndMarksOnlyWhatHasNothingNear)
+{
+    // Bytes that CP1251 lacks: lines become '-', '=' and '|', every corner,
+    // tee and crossing '+'; shading and blocks have nothing near.
+    struct Case {
+        unsigned char dos;
+        char win;
+    } cases[] = {
+        {0xC4, '-'}, {0xCD, '='}, {0xB3, '|'}, {0xBA, '|'},              // ─ ═ │ ║
+        {0xDA, '+'}, {0xBF, '+'}, {0xC0, '+'}, {0xD9, '+'}, {0xC9, '+'}, // ┌ ┐ └ ┘ ╔
+        {0xBC, '+'}, {0xC3, '+'}, {0xB4, '+'}, {0xC5, '+'}, {0xCE, '+'}, // ╝ ├ ┤ ┼ ╬
+        {0xD8, '+'}, {0xB5, '+'}, {0xD6, '+'},                           // ╪ ╡ ╓
+        {0xF9, '\xB7'},                                                  // ∙ as ·
+        {0xB0, kNoAnsiEquivalent}, {0xB2, kNoAnsiEquivalent},            // ░ ▓
+        {0xDB, kNoAnsiEquivalent}, {0xDF, kNoAnsiEquivalent},            // █ ▀
+        {0xFE, kNoAnsiEquivalent}, {0xFB, kNoAnsiEquivalent},            // ■ √
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OemToAnsi(std::string(1, static_cast<char>(c.dos)))[0], c.win) << std::hex << int(c.dos);
+
+    // A framed DOS caption keeps its shape.
+    EXPECT_EQ(OemToAnsi("\xC9\xCD\xCD\xBB\n\xBA\x8F\xE0\xBA\n\xC8\xCD\xCD\xBC"), "+==+\n|\xCF\xF0|\n+==+");
+    // Everything else of the upper half has its own letter or sign.
+    for (int b = 0x80; b < 0x100; ++b) {
+        if ((b >= 0xB0 && b <= 0xDF) || b == 0xF9 || b == 0xFB || b == 0xFE)
+            continue;
+        EXPECT_NE(OemToAnsi(std::string(1, static_cast<char>(b)))[0], kNoAnsiEquivalent) << std::hex << b;
+    }
 }
 
 TEST(IsValidUtf8, AcceptsWellFormedAndRejectsTheRest)
@@ -65,4 +92,15 @@ TEST(DisplayUtf8, ShowsUtf8AsItIsAndAnythingElseAsWindowsCyrillic)
     EXPECT_EQ(DisplayUtf8("\xA8\xB8"), "\xD0\x81\xD1\x91");              // Ёё
     EXPECT_EQ(DisplayUtf8("a\x98z"), "a\xEF\xBF\xBDz");                    // unassigned in CP1251
     EXPECT_EQ(DisplayUtf8(OemToAnsi("\x8F\xE0\xA8\xA2\xA5\xE2")), utf8); // DOS line after conversion
+}
+
+TEST(AnsiToUtf8, ShowsAConvertedDosLineAsWindowsCyrillicEvenWhenItLooksLikeUtf8)
+{
+    // "Т° = 36,6" in CP866 converts to bytes that happen to be valid UTF-8
+    // (U+04B0); as Windows Cyrillic they are what the DOS text said.
+    const std::string converted = OemToAnsi("\x92\xF8 = 36,6");
+    ASSERT_TRUE(IsValidUtf8(converted));
+    EXPECT_EQ(AnsiToUtf8(converted), "\xD0\xA2\xC2\xB0 = 36,6");
+    EXPECT_EQ(AnsiToUtf8(""), "");
+    EXPECT_EQ(AnsiToUtf8("+==+ a\x98"), "+==+ a\xEF\xBF\xBD");
 }

@@ -233,9 +233,13 @@ TEST_F(PlaybackTest, DosToWinConvertsTheNextLineOnly)
     playback.OEMAnsi1Click();
     EXPECT_TRUE(S().OEMAnsi1.Checked);
     EXPECT_EQ(S().Label.Caption, dos) << "what is shown stays until the next tick";
+    EXPECT_FALSE(S().Label.CaptionIsAnsi);
     EXPECT_EQ(Ticks(1), Captions{win});
+    EXPECT_TRUE(S().Label.CaptionIsAnsi);
     playback.OEMAnsi1Click();
+    EXPECT_TRUE(S().Label.CaptionIsAnsi) << "until the next tick";
     EXPECT_EQ(Ticks(1), Captions{dos});
+    EXPECT_FALSE(S().Label.CaptionIsAnsi);
 }
 
 TEST_F(PlaybackTest, TicksWithoutAFileChangeNothing)
