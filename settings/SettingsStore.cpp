@@ -33,6 +33,11 @@ SettingsStore::SettingsStore() : SettingsStore(DefCompanyName, ApplicationName()
 SettingsStore::SettingsStore(const QString& company, const QString& application)
     : settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, company, application))
 {
+    // By default QSettings also reads the company-wide file, the system-wide
+    // ones (/etc/xdg, HKEY_LOCAL_MACHINE) and OrganizationDefaults: a value
+    // found there would come back at every start and no save could remove
+    // it. The program's settings are the user's own store and nothing else.
+    settings_->setFallbacksEnabled(false);
 }
 
 SettingsStore::~SettingsStore() = default;

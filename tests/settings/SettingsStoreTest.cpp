@@ -89,6 +89,31 @@ TEST_F(SettingsStoreTest, StoreThatCannotBeWrittenSaysWhat)
     EXPECT_FALSE(noFile.CreateKey() && QFileInfo(StoreFile()).isFile());
 }
 
+TEST_F(SettingsStoreTest, ReadsItsOwnFileOnly)
+{
+    // The files QSettings would fall back on: the company-wide one beside the
+    // program's, and both in the system-wide folder.
+    QTemporaryDir systemDir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, systemDir.path());
+    const QByteArray foreign = "[TMainForm]\nNormPos=\"1,2,3,4\"\n[TMainForm.MRUManager]\nItem_0=/elsewhere.txt\n";
+    for (const QString& file : {ConfigDir() + QStringLiteral("/Orvanta.conf"),
+                                systemDir.filePath(QStringLiteral("Orvanta.conf")),
+                                systemDir.filePath(QStringLiteral("Orvanta/") + kadrix::ApplicationName() + ".conf")})
+        ASSERT_TRUE(kadrix::test::WriteStoreFile(file, foreign)) << file.toStdString();
+
+    EXPECT_EQ(Stored("TMainForm", "NormPos"), QStringLiteral("<missing>"));
+    EXPECT_EQ(Stored("TMainForm.MRUManager", "Item_0"), QStringLiteral("<missing>"));
+    EXPECT_FALSE(SettingsStore().Contains("TMainForm.MRUManager", "Item_0"));
+
+    // And a save of the user's store takes nothing over from them.
+    SettingsStore store;
+    store.EraseSection("TMainForm.MRUManager");
+    store.Write("TMainForm", "Flags", "0");
+    store.Close();
+    EXPECT_FALSE(StoreFileContent().contains("elsewhere"));
+    EXPECT_EQ(Stored("TMainForm.MRUManager", "Item_0"), QStringLiteral("<missing>"));
+}
+
 TEST_F(SettingsStoreTest, CreateKeyMakesAnEmptyStore)
 {
     EXPECT_FALSE(QFileInfo::exists(StoreFile()));
