@@ -7,6 +7,12 @@
 
 namespace kadrix {
 
+QString LiteralTitle(const QString& text)
+{
+    QString title = text;
+    return title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+}
+
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
 void Application::LoadTranslations()

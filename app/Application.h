@@ -38,6 +38,10 @@ private:
     QString title_;
 };
 
+// A window title that shows text as it is: Qt takes "[*]" in a title for
+// its modified-marker placeholder and removes it, unless it is doubled.
+QString LiteralTitle(const QString& text);
+
 // Runs handler, sending any error it throws to the error report, so that no
 // exception ever crosses the Qt event loop.
 template <typename Handler>

@@ -116,6 +116,7 @@ QAction* TMainForm::AddItem(QMenu* menu, const char* caption, void (TMainForm::*
 void TMainForm::CreateMenus()
 {
     MainMenu = menuBar();
+    MainMenu->installEventFilter(this);
     auto engineItem = [this](QMenu* menu, const char* caption, void (Playback::*handler)()) {
         QAction* action = menu->addAction(QString::fromUtf8(caption));
         connect(action, &QAction::triggered, this, [this, handler] { Guarded([this, handler] { (playback_.*handler)(); }); });
@@ -208,20 +209,46 @@ void TMainForm::SetOuterRect(const QRect& rect)
     outerWanted_ = rect;
     normalOuter_ = rect;
     frameUsed_ = FrameMargins(this);
-    setGeometry(rect.marginsRemoved(frameUsed_));
+    clientSet_ = rect.marginsRemoved(frameUsed_);
+    setGeometry(clientSet_);
+}
+
+void TMainForm::WatchFrame()
+{
+    frameWatchEnd_.start();
+    frameWatch_.start(kFrameCheckMs, this);
+    // Where the window system frames a window as it creates it, the frame
+    // is known already.
+    CheckFrame();
+}
+
+// Under X11 the window manager adds its frame only once the window is mapped,
+// and the rectangle was applied without it: until then Qt knows no frame.
+// As soon as the frame shows up, the rectangle is applied again so that the
+// outer one is what was asked for. Only a window that still stands where it
+// was put is corrected: a move or resize of the user's is never undone.
+void TMainForm::CheckFrame()
+{
+    const bool untouched = isVisible() && windowState() == Qt::WindowNoState && geometry() == clientSet_;
+    const QMargins frame = untouched ? FrameMargins(this) : QMargins();
+    if (untouched && frame != frameUsed_) {
+        SetOuterRect(outerWanted_);
+        return; // checked once more: the frame may still change with the size
+    }
+    if (!untouched || !frame.isNull() || frameWatchEnd_.hasExpired(kFrameWaitMs))
+        frameWatch_.stop();
+}
+
+void TMainForm::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == frameWatch_.timerId())
+        CheckFrame();
+    QMainWindow::timerEvent(event);
 }
 
 bool TMainForm::event(QEvent* event)
 {
-    // Until the window is framed its frame is unknown and the rectangle was
-    // applied to the window itself; once the frame shows up, apply it again
-    // so that the outer size is what was asked for.
     const QEvent::Type type = event->type();
-    if (!placementSettled_ && (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize) &&
-        isVisible() && !isMaximized() && !isMinimized() && FrameMargins(this) != frameUsed_) {
-        placementSettled_ = true;
-        SetOuterRect(outerWanted_);
-    }
     if ((type == QEvent::Move || type == QEvent::Resize) && isVisible() && windowState() == Qt::WindowNoState)
         normalOuter_ = frameGeometry();
     return QMainWindow::event(event);
@@ -310,10 +337,11 @@ void TMainForm::PropertyChanged(Property property)
         OEMAnsi1->setChecked(s.OEMAnsi1.Checked);
         break;
     case Property::LabelCaption:
-        Label->SetText(QString::fromUtf8(DisplayUtf8(s.Label.Caption)));
+        Label->SetText(QString::fromUtf8(s.Label.CaptionIsAnsi ? AnsiToUtf8(s.Label.Caption)
+                                                                : DisplayUtf8(s.Label.Caption)));
         break;
     case Property::Caption:
-        setWindowTitle(DecodeName(s.Caption));
+        setWindowTitle(LiteralTitle(DecodeName(s.Caption)));
         break;
     case Property::Title:
         if (Application* app = Application::Instance())
@@ -322,14 +350,35 @@ void TMainForm::PropertyChanged(Property property)
     }
 }
 
-void TMainForm::keyPressEvent(QKeyEvent* event)
+namespace {
+// The one ASCII character a key press types, or 0.
+char TypedCharacter(const QKeyEvent* event)
 {
     const QString text = event->text();
-    if (text.size() == 1 && text[0].unicode() < 128) {
-        const char key = static_cast<char>(text[0].unicode());
+    return text.size() == 1 && text[0].unicode() < 128 ? static_cast<char>(text[0].unicode()) : '\0';
+}
+} // namespace
+
+void TMainForm::keyPressEvent(QKeyEvent* event)
+{
+    if (const char key = TypedCharacter(event))
         Guarded([this, key] { playback_.FormKeyPress(key); });
-    }
     QMainWindow::keyPressEvent(event);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // A menu closed with Escape leaves the menu bar with the keyboard, and
+    // there space would open the menu again instead of pausing. The keys of
+    // playback reach it first.
+    if (watched == MainMenu && event->type() == QEvent::KeyPress) {
+        const char key = TypedCharacter(static_cast<QKeyEvent*>(event));
+        if (key == ' ' || key == '+' || key == '-') {
+            Guarded([this, key] { playback_.FormKeyPress(key); });
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::showEvent(QShowEvent* event)
@@ -344,6 +393,10 @@ void TMainForm::showEvent(QShowEvent* event)
         }
     }
     QMainWindow::showEvent(event);
+    if (!frameWatched_) {
+        frameWatched_ = true;
+        WatchFrame();
+    }
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

@@ -5,7 +5,9 @@
 #include "FormStorage.h"
 #include "Playback.h"
 
+#include <QBasicTimer>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QRect>
@@ -91,12 +93,14 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     void CreateMenus();
@@ -117,11 +121,19 @@ private:
     kadrix::Playback playback_;
     kadrix::FontProps labelFont_;
     kadrix::TColor labelColor_ = kadrix::clWindow;
-    // The outer rectangle last asked for and the frame it was applied with:
-    // the frame is known only once the window is on screen.
+    // The outer rectangle last asked for, the frame it was applied with and
+    // the window rectangle that gave: the frame is known only once the window
+    // is on screen, so it is watched for a short while after the first show.
+    static constexpr int kFrameCheckMs = 10;
+    static constexpr int kFrameWaitMs = 3000;
+    void WatchFrame();
+    void CheckFrame();
     QRect outerWanted_;
     QMargins frameUsed_;
-    bool placementSettled_ = false;
+    QRect clientSet_;
+    QBasicTimer frameWatch_;
+    QElapsedTimer frameWatchEnd_;
+    bool frameWatched_ = false;
     // The outer rectangle the window last had in its normal state.
     QRect normalOuter_;
     bool shownBefore_ = false;

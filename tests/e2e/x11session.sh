@@ -10,11 +10,15 @@
 # XDG folders, the X cookie, the logs and the screenshots.
 
 # SESSION_KEEP=1 keeps SESSION_DIR after a success too.
+# SESSION_WM names the window manager: openbox (the default, a reparenting
+# one that frames every window, as on any X11 desktop) or none.
+SESSION_WM=${SESSION_WM:-openbox}
 # Seconds granted to each wait; a loaded machine (ctest -j) may be slow.
 SESSION_WAIT=${SESSION_WAIT:-30}
 
 SESSION_DIR=
 XVFB_PID=
+WM_PID=
 KADRIX_PID=
 SHOOTER_JOB=
 FILE_MENU_OWN_HEIGHT=
@@ -90,9 +94,30 @@ session_start()
     x xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie" 2>>"$SESSION_DIR/xauth.log" || session_fail "xauth cannot add $DISPLAY"
     [ "$(x xdotool getdisplaygeometry)" = "1024 768" ] || session_fail "cannot use display $DISPLAY"
 
+    case $SESSION_WM in
+        openbox) session_start_openbox ;;
+        none) ;;
+        *) session_fail "unknown window manager $SESSION_WM" ;;
+    esac
+
     coproc SHOOTER { exec "$X11SHOT" --stdin 2>>"$SESSION_DIR/x11shot.log"; }
     # shellcheck disable=SC2034 # stopped by name in session_end
     SHOOTER_JOB=$SHOOTER_PID
+}
+
+# Starts openbox with its stock configuration and waits until it manages the
+# screen: it then names itself on the root window.
+session_start_openbox()
+{
+    session_step "starting openbox"
+    openbox --sm-disable >"$SESSION_DIR/openbox.log" 2>&1 &
+    WM_PID=$!
+    local deadline=$((SECONDS + SESSION_WAIT))
+    until x xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+        kill -0 "$WM_PID" 2>/dev/null || session_fail "openbox ended: $(cat "$SESSION_DIR/openbox.log")"
+        [ "$SECONDS" -lt "$deadline" ] || session_fail "openbox did not take the screen in ${SESSION_WAIT}s"
+        sleep 0.05
+    done
 }
 
 # usage: e2e_begin NAME KADRIX-BINARY X11SHOT-BINARY
@@ -140,6 +165,7 @@ session_end()
     fi
     session_stop_process KADRIX_PID
     session_stop_process SHOOTER_JOB
+    session_stop_process WM_PID
     session_stop_process XVFB_PID
     if [ "$status" -ne 0 ] && [ -n "$SESSION_DIR" ]; then
         if [ -s "$SESSION_DIR/kadrix.log" ]; then
@@ -420,5 +446,53 @@ next_caption_shot()
         kadrix_alive
         [ "$SECONDS" -lt "$deadline" ] ||
             session_fail "the caption still shows $(basename "$1") after ${SESSION_WAIT}s"
+    done
+}
+
+# usage: outer_rect ID
+# The window's outer rectangle, frame included, as "X Y WIDTH HEIGHT": where
+# the window manager's frame around it stands, or the window itself without
+# one. OUTER_RECT.
+outer_rect()
+{
+    local info x y w h left=0 right=0 top=0 bottom=0 extents
+    info=$(x xwininfo -id "$1" 2>/dev/null) || session_fail "no window $1"
+    x=$(printf '%s\n' "$info" | sed -n 's/^ *Absolute upper-left X: *//p')
+    y=$(printf '%s\n' "$info" | sed -n 's/^ *Absolute upper-left Y: *//p')
+    w=$(printf '%s\n' "$info" | sed -n 's/^ *Width: *//p')
+    h=$(printf '%s\n' "$info" | sed -n 's/^ *Height: *//p')
+    extents=$(x xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/^_NET_FRAME_EXTENTS(CARDINAL) = //p')
+    [ -n "$extents" ] && IFS=', ' read -r left right top bottom <<<"$extents"
+    OUTER_RECT="$((x - left)) $((y - top)) $((w + left + right)) $((h + top + bottom))"
+}
+
+# usage: wait_outer_rect ID "X Y WIDTH HEIGHT" WHAT
+wait_outer_rect()
+{
+    local deadline=$((SECONDS + SESSION_WAIT))
+    while :; do
+        outer_rect "$1"
+        [ "$OUTER_RECT" = "$2" ] && return 0
+        kadrix_alive
+        [ "$SECONDS" -lt "$deadline" ] || session_fail "$3: the window stands at $OUTER_RECT, not at $2"
+        sleep 0.05
+    done
+}
+
+# usage: settled_outer_rect ID
+# OUTER_RECT once it has stayed the same for a second.
+settled_outer_rect()
+{
+    local deadline=$((SECONDS + SESSION_WAIT)) last= since=$SECONDS
+    while :; do
+        outer_rect "$1"
+        if [ "$OUTER_RECT" != "$last" ]; then
+            last=$OUTER_RECT
+            since=$SECONDS
+        elif [ $((SECONDS - since)) -ge 2 ]; then
+            return 0
+        fi
+        [ "$SECONDS" -lt "$deadline" ] || session_fail "the window does not stand still: $OUTER_RECT"
+        sleep 0.1
     done
 }

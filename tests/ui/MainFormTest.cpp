@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <climits>
 #include <memory>
@@ -106,7 +107,7 @@ private slots:
     {
         const QString path = WriteFile(dir, "play.txt", "first\nsecond\n");
         form->OpenFile(path);
-        QCOMPARE(form->windowTitle(), "Kadrix: " + path);
+        QCOMPARE(form->windowHandle()->title(), "Kadrix: " + path);
         QCOMPARE(Application::Instance()->Title(), "Kadrix: " + path);
         QVERIFY(form->Timer->isActive());
         QCOMPARE(form->Timer->interval(), 1000u);
@@ -114,6 +115,23 @@ private slots:
         form->Engine().SetTimerInterval(10);
         QTRY_COMPARE(form->Label->Text(), QStringLiteral("first"));
         QTRY_COMPARE(form->Label->Text(), QStringLiteral("second"));
+    }
+
+    void titleShowsThePathAsItIs_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("modified marker") << QStringLiteral("a[*]b.txt");
+        QTest::newRow("doubled marker") << QStringLiteral("[*][*]");
+        QTest::newRow("markup") << QStringLiteral("<i>x<i> a&lt;b & c.txt");
+    }
+    void titleShowsThePathAsItIs()
+    {
+        QFETCH(QString, name);
+        const QString path = WriteFile(dir, name, "line\n");
+        form->OpenFile(path);
+        // What the window system shows, after Qt's own title processing.
+        QCOMPARE(form->windowHandle()->title(), "Kadrix: " + path);
+        QCOMPARE(Application::Instance()->Title(), "Kadrix: " + path);
     }
 
     void showsLinesAsUtf8OrElseAsWindowsCyrillic_data()
@@ -128,6 +146,12 @@ private slots:
         QTest::newRow("cp866 with DOS->Win") << dos << true << QStringLiteral("Привет");
         QTest::newRow("cp866 without") << dos << false << QStringLiteral("ЏаЁўҐв");
         QTest::newRow("ascii") << QByteArray("plain text") << true << QStringLiteral("plain text");
+        // Converted, these bytes are valid UTF-8 too (U+04B0), yet they are
+        // Windows Cyrillic.
+        QTest::newRow("cp866 that converts to UTF-8-like bytes")
+            << QByteArray("\x92\xF8 = 36,6") << true << QStringLiteral("Т° = 36,6");
+        QTest::newRow("cp866 frame") << QByteArray("\xDA\xC4\xC4\xBF \xB3\xB0\xB3") << true
+                                     << QStringLiteral("+--+ |?|");
     }
     void showsLinesAsUtf8OrElseAsWindowsCyrillic()
     {
@@ -146,35 +170,50 @@ private slots:
     {
         QTest::addColumn<int>("state"); // 0 no file, 1 playing, 2 paused
         QTest::addColumn<char>("key");
-        QTest::addColumn<bool>("toLabel");
+        QTest::addColumn<QString>("target"); // window, caption, menu bar
         QTest::addColumn<bool>("timer");
         QTest::addColumn<bool>("start");
         QTest::addColumn<bool>("stop");
         QTest::addColumn<int>("interval");
-        QTest::newRow("space, no file") << 0 << ' ' << false << false << false << false << 1000;
-        QTest::newRow("space, playing") << 1 << ' ' << false << false << true << false << 1000;
-        QTest::newRow("space, paused") << 2 << ' ' << false << true << false << true << 1000;
-        QTest::newRow("space at the caption") << 1 << ' ' << true << false << true << false << 1000;
-        QTest::newRow("plus, playing") << 1 << '+' << false << true << false << true << 990;
-        QTest::newRow("minus, paused") << 2 << '-' << false << false << true << false << 1010;
-        QTest::newRow("plus, no file") << 0 << '+' << true << false << false << false << 990;
-        QTest::newRow("other key") << 1 << 'x' << false << true << false << true << 1000;
+        const QString window = QStringLiteral("window"), caption = QStringLiteral("caption"),
+                      menuBar = QStringLiteral("menu bar");
+        QTest::newRow("space, no file") << 0 << ' ' << window << false << false << false << 1000;
+        QTest::newRow("space, playing") << 1 << ' ' << window << false << true << false << 1000;
+        QTest::newRow("space, paused") << 2 << ' ' << window << true << false << true << 1000;
+        QTest::newRow("space at the caption") << 1 << ' ' << caption << false << true << false << 1000;
+        QTest::newRow("plus, playing") << 1 << '+' << window << true << false << true << 990;
+        QTest::newRow("minus, paused") << 2 << '-' << window << false << true << false << 1010;
+        QTest::newRow("plus, no file") << 0 << '+' << caption << false << false << false << 990;
+        QTest::newRow("other key") << 1 << 'x' << window << true << false << true << 1000;
+        // Where a menu closed with Escape leaves the keyboard.
+        QTest::newRow("space at the menu bar") << 1 << ' ' << menuBar << false << true << false << 1000;
+        QTest::newRow("plus at the menu bar") << 1 << '+' << menuBar << true << false << true << 990;
+        QTest::newRow("minus at the menu bar") << 2 << '-' << menuBar << false << true << false << 1010;
     }
     void keysWorkInEachStateWhereverTheFocusIs()
     {
         QFETCH(int, state);
         QFETCH(char, key);
-        QFETCH(bool, toLabel);
+        QFETCH(QString, target);
         if (state > 0)
             form->OpenFile(WriteFile(dir, "keys.txt", "a\nb\n"));
         if (state == 2)
             form->Stop1->trigger();
-        QWidget* target = toLabel ? static_cast<QWidget*>(form->Label) : form.get();
-        QTest::keyClick(target, key);
+        QWidget* to = target == "caption"    ? static_cast<QWidget*>(form->Label)
+                      : target == "menu bar" ? static_cast<QWidget*>(form->MainMenu)
+                                             : form.get();
+        if (to == form->MainMenu) {
+            form->MainMenu->setActiveAction(form->Config1->menuAction());
+            QTRY_VERIFY(QApplication::activePopupWidget());
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+        }
+        QTest::keyClick(to, key);
         QTEST(form->Timer->isActive(), "timer");
         QTEST(form->Start1->isEnabled(), "start");
         QTEST(form->Stop1->isEnabled(), "stop");
         QTEST(int(S().Timer.Interval), "interval");
+        QVERIFY2(!QApplication::activePopupWidget(), "no menu opened");
     }
 
     void menuCommandsReachPlayback()
