@@ -7,7 +7,12 @@
 
 namespace kadrix {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // Wayland matches the window to its desktop entry, and so to its icon,
+    // by this name.
+    setDesktopFileName(QStringLiteral(KADRIX_APP_ID));
+}
 
 void Application::LoadTranslations()
 {
