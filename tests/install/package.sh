@@ -92,6 +92,10 @@ check_files "$root/usr" "$here/files.txt" || session_fail "the installed files d
 check_desktop_integration "$root/usr" "$id" "$version" >"$work/checks.log" 2>&1 ||
     session_fail "the installed tree: $(cat "$work/checks.log")"
 
+[ "$("$root/usr/bin/Kadrix" --version)" = "Kadrix $version" ] || session_fail "the installed program is not version $version"
+# Debug information stays in the build folder.
+! readelf -S "$root/usr/bin/Kadrix" | grep -q '\.debug_' || session_fail "the installed program is not stripped"
+
 kadrix_start "$root/usr/bin/Kadrix"
 wait_title "$MAIN_WINDOW" "Kadrix: "
 session_step "leaving through File > Exit"
