@@ -50,7 +50,7 @@ field()
 depends=$(field Depends)
 # The libraries the program links, found by dpkg-shlibdeps; nothing for
 # building.
-names=$(printf '%s\n' "$depends" | tr ',|' '\n\n' | sed 's/^ *//; s/[ (].*//')
+names=$(printf '%s\n' "$depends" | tr ',|' '\n' | sed 's/^ *//; s/[ (].*//')
 for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libglib2.0-0; do
     grep -qxF "$package" <<<"$names" || session_fail "Depends lacks $package: $depends"
 done
@@ -66,9 +66,8 @@ if [ "$listed" != "$(cat "$here/files.txt")" ]; then
 fi
 others=$(awk '$2 != "root/root"' "$work/contents.txt")
 [ -z "$others" ] || session_fail "files not owned by root: $others"
-grep -q ' \./usr/bin/Kadrix$' "$work/contents.txt" &&
-    awk '$6 == "./usr/bin/Kadrix" {exit $1 == "-rwxr-xr-x" ? 0 : 1}' "$work/contents.txt" ||
-    session_fail "/usr/bin/Kadrix is not an executable for all"
+mode=$(awk '$6 == "./usr/bin/Kadrix" {print $1}' "$work/contents.txt")
+[ "$mode" = -rwxr-xr-x ] || session_fail "/usr/bin/Kadrix has the mode \"$mode\", not -rwxr-xr-x"
 
 session_step "installing into a throwaway root"
 root=$work/root
