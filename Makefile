@@ -2,8 +2,9 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 
-.PHONY: all deps configure build run test bench screenshot clean
+.PHONY: all deps configure build run test bench screenshot install uninstall package clean
 
 all: build
 
@@ -29,6 +30,25 @@ bench: build
 # Renews docs/screenshot.png from the built program on a private Xvfb.
 screenshot: build
 	@./scripts/screenshot.sh $(BUILD_DIR)
+
+# Installs under PREFIX (DESTDIR stages it elsewhere). Only a missing build
+# is configured first, so that `sudo make install` after `make` leaves the
+# build folder to its owner.
+install:
+	@[ -f $(BUILD_DIR)/CMakeCache.txt ] || $(MAKE) --no-print-directory configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+	@sed 's|^|$(DESTDIR)|' $(BUILD_DIR)/install_manifest.txt >$(BUILD_DIR)/installed-files.txt
+
+# Removes the files the last make install put in place.
+uninstall:
+	@[ -f $(BUILD_DIR)/installed-files.txt ] || { echo "Nothing was installed from $(BUILD_DIR)." >&2; exit 1; }
+	@xargs -r -d '\n' rm -fv -- <$(BUILD_DIR)/installed-files.txt
+	@rm -f $(BUILD_DIR)/installed-files.txt
+
+# The Debian package of the same files under /usr: $(BUILD_DIR)/kadrix_*.deb
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD_DIR)

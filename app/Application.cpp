@@ -13,7 +13,12 @@ QString LiteralTitle(const QString& text)
     return title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
 }
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // Wayland matches the window to its desktop entry, and so to its icon,
+    // by this name.
+    setDesktopFileName(QStringLiteral(KADRIX_APP_ID));
+}
 
 void Application::LoadTranslations()
 {

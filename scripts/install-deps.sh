@@ -28,6 +28,7 @@ g++-mingw-w64-x86-64
 googletest
 wine64
 desktop-file-utils
+man-db
 appstream
 dpkg-dev
 librsvg2-bin

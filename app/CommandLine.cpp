@@ -1,0 +1,74 @@
+#include "CommandLine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtGlobal>
+
+#include <cstdio>
+
+namespace kadrix {
+
+namespace {
+
+const char kHelp[] =
+    "Usage: Kadrix [QT-OPTION...] [--] [FILE]\n"
+    "Shows a text file one line at a time in a large caption.\n"
+    "\n"
+    "FILE opens at start as if chosen with Файл > Открыть; a relative name is\n"
+    "taken from the current folder. Kadrix plays one file at a time: names after\n"
+    "the first are ignored. A file that cannot be opened is reported in the error\n"
+    "box. Put \"--\" before a FILE whose name starts with \"-\".\n"
+    "\n"
+    "  -h, --help     print this help and exit\n"
+    "      --version  print the version and exit\n"
+    "\n"
+    "Qt's own options work as well, such as -platform xcb or -style fusion.\n";
+
+const QString kEndOfOptions = QStringLiteral("--");
+
+} // namespace
+
+std::optional<QString> InfoText(const QStringList& arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == kEndOfOptions)
+            break;
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h"))
+            return QString::fromUtf8(kHelp);
+        if (argument == QLatin1String("--version"))
+            return QStringLiteral("Kadrix " KADRIX_VERSION "\n");
+    }
+    return std::nullopt;
+}
+
+bool AnswerInfoOption(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QFile::decodeName(argv[i]);
+    const std::optional<QString> text = InfoText(arguments);
+    if (!text)
+        return false;
+    std::fputs(text->toUtf8().constData(), stdout);
+    std::fflush(stdout);
+    return true;
+}
+
+std::optional<QString> StartFile(const QStringList& arguments, const QString& currentDir)
+{
+    QStringList names = arguments.mid(1);
+    names.removeOne(kEndOfOptions);
+    if (names.isEmpty())
+        return std::nullopt;
+    if (names.size() > 1)
+        qWarning("Kadrix plays one file at a time; ignored: %s", qPrintable(names.mid(1).join(QLatin1Char(' '))));
+    // The title and the recent list hold full paths, as the Open dialog gives.
+    // An empty name stays empty, for the error box to show.
+    const QString& name = names.first();
+    if (name.isEmpty())
+        return name;
+    return QDir::cleanPath(QDir(currentDir).absoluteFilePath(name));
+}
+
+} // namespace kadrix

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kadrix {
+
+// What Kadrix makes of its command line: at most one file to open at start,
+// and --help and --version. Qt takes its own options (-platform, -style, ...)
+// out of the arguments when the application object is made.
+
+// The text --help or --version asks for, when either stands before a "--".
+std::optional<QString> InfoText(const QStringList& arguments);
+
+// Prints what --help or --version asks for and tells whether it did: the
+// program then ends, before it needs a display.
+bool AnswerInfoOption(int argc, char** argv);
+
+// The file to open at start from the arguments that Qt left (the program
+// name first): the first one after dropping a "--", made absolute against
+// currentDir; none when there is no name. Names after it are ignored, with a
+// warning.
+std::optional<QString> StartFile(const QStringList& arguments, const QString& currentDir);
+
+} // namespace kadrix

@@ -1,0 +1,78 @@
+#include "CommandLine.h"
+
+#include <QtTest>
+
+using kadrix::InfoText;
+using kadrix::StartFile;
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void InfoOptionAnswers_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("startsWith");
+        QTest::newRow("help") << QStringList{"--help"} << "Usage: Kadrix ";
+        QTest::newRow("short help") << QStringList{"-h"} << "Usage: Kadrix ";
+        QTest::newRow("version") << QStringList{"--version"} << "Kadrix " KADRIX_VERSION "\n";
+        QTest::newRow("help after a file") << QStringList{"a.txt", "--help"} << "Usage: Kadrix ";
+        QTest::newRow("first of the two") << QStringList{"--version", "--help"} << "Kadrix ";
+        QTest::newRow("no option") << QStringList{"a.txt"} << "";
+        QTest::newRow("a file named --help") << QStringList{"--", "--help"} << "";
+        QTest::newRow("nothing") << QStringList{} << "";
+    }
+    void InfoOptionAnswers()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, startsWith);
+        const auto text = InfoText(QStringList{"Kadrix"} + arguments);
+        QCOMPARE(text.has_value(), !startsWith.isEmpty());
+        if (text) {
+            QVERIFY2(text->startsWith(startsWith), qPrintable(*text));
+            QVERIFY(text->endsWith('\n'));
+        }
+    }
+
+    void HelpNamesTheOptions()
+    {
+        const QString help = InfoText({"Kadrix", "--help"}).value();
+        for (const char* word : {"--help", "--version", "FILE", "-platform", "ignored"})
+            QVERIFY2(help.contains(QLatin1String(word)), word);
+    }
+
+    void StartFileIsAFullPath_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("absolute") << QStringList{"/texts/a.txt"} << "/texts/a.txt";
+        QTest::newRow("relative") << QStringList{"a.txt"} << "/home/u/a.txt";
+        QTest::newRow("in a subfolder") << QStringList{"texts/a.txt"} << "/home/u/texts/a.txt";
+        QTest::newRow("dot-dot") << QStringList{"../v/./a.txt"} << "/home/v/a.txt";
+        QTest::newRow("after --") << QStringList{"--", "-a.txt"} << "/home/u/-a.txt";
+        QTest::newRow("named like an option") << QStringList{"-x"} << "/home/u/-x";
+        QTest::newRow("spaces and Cyrillic") << QStringList{"мои тексты/б.txt"} << "/home/u/мои тексты/б.txt";
+        QTest::newRow("empty stays empty") << QStringList{""} << "";
+    }
+    void StartFileIsAFullPath()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, file);
+        QCOMPARE(StartFile(QStringList{"Kadrix"} + arguments, "/home/u"), std::optional<QString>(file));
+    }
+
+    void NoNameNoFile()
+    {
+        QCOMPARE(StartFile({"Kadrix"}, "/home/u"), std::nullopt);
+        QCOMPARE(StartFile({"Kadrix", "--"}, "/home/u"), std::nullopt);
+    }
+
+    void OnlyTheFirstNameOpens()
+    {
+        QTest::ignoreMessage(QtWarningMsg, "Kadrix plays one file at a time; ignored: b.txt c.txt");
+        QCOMPARE(StartFile({"Kadrix", "a.txt", "b.txt", "c.txt"}, "/home/u"), std::optional<QString>("/home/u/a.txt"));
+    }
+};
+
+QTEST_GUILESS_MAIN(CommandLineTest)
+#include "CommandLineTest.moc"
