@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build run test bench screenshot clean
+.PHONY: all deps configure build run test test-windows bench screenshot clean
 
 all: build
 
@@ -21,6 +21,11 @@ run: build
 
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# The parts without Qt, cross-built for Windows with MinGW and tested under Wine.
+WINDOWS_BUILD_DIR ?= build-windows
+test-windows: deps
+	@./scripts/test-windows.sh $(WINDOWS_BUILD_DIR) $(JOBS)
 
 # Tick precision of the main window; BENCH_QUICK=1 shortens the 1000 ms run.
 bench: build
