@@ -30,10 +30,14 @@ test-windows: deps
 # Tick precision of the main window; BENCH_QUICK=1 shortens the 1000 ms run.
 bench: build
 	@$(BUILD_DIR)/bench/TickBench
+	@echo; echo "The same with the portable tick timer (KADRIX_PORTABLE_TIMER=ON, built in $(BUILD_DIR)-portable-timer):"
+	@cmake -S . -B $(BUILD_DIR)-portable-timer -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKADRIX_PORTABLE_TIMER=ON >/dev/null
+	@cmake --build $(BUILD_DIR)-portable-timer -j $(JOBS) --target TickBench
+	@$(BUILD_DIR)-portable-timer/bench/TickBench
 
 # Renews docs/screenshot.png from the built program on a private Xvfb.
 screenshot: build
 	@./scripts/screenshot.sh $(BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(BUILD_DIR)-portable-timer $(WINDOWS_BUILD_DIR)

@@ -10,7 +10,7 @@ jobs=${2:-2}
 wine_dir=/usr/lib/wine
 gtest_source=/usr/src/googletest
 
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+cmake --no-warn-unused-cli -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKADRIX_QT=OFF -DKADRIX_GTEST_SOURCE="$gtest_source" >/dev/null
 cmake --build "$build" -j "$jobs"
 
