@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build run test bench screenshot install uninstall package clean
+.PHONY: all deps configure build run test test-windows bench screenshot install uninstall package clean
 
 all: build
 
@@ -23,9 +23,18 @@ run: build
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
+# The parts without Qt, cross-built for Windows with MinGW and tested under Wine.
+WINDOWS_BUILD_DIR ?= build-windows
+test-windows: deps
+	@./scripts/test-windows.sh $(WINDOWS_BUILD_DIR) $(JOBS)
+
 # Tick precision of the main window; BENCH_QUICK=1 shortens the 1000 ms run.
 bench: build
 	@$(BUILD_DIR)/bench/TickBench
+	@echo; echo "The same with the portable tick timer (KADRIX_PORTABLE_TIMER=ON, built in $(BUILD_DIR)-portable-timer):"
+	@cmake -S . -B $(BUILD_DIR)-portable-timer -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKADRIX_PORTABLE_TIMER=ON >/dev/null
+	@cmake --build $(BUILD_DIR)-portable-timer -j $(JOBS) --target TickBench
+	@$(BUILD_DIR)-portable-timer/bench/TickBench
 
 # Renews docs/screenshot.png from the built program on a private Xvfb.
 screenshot: build
@@ -51,4 +60,4 @@ package: build
 	@cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(BUILD_DIR)-portable-timer $(WINDOWS_BUILD_DIR)

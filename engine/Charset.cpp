@@ -1,39 +1,22 @@
 #include "Charset.h"
 
+#include "CodePages.h"
+
 #include <array>
-#include <cerrno>
-#include <iconv.h>
 
 namespace kadrix {
 namespace {
 
-// Converts each single byte through iconv; what iconv cannot convert to one
-// output unit keeps the fallback. The tables are built once, on first use.
-template <typename Store>
-void ConvertEachByte(const char* to, const char* from, Store store)
-{
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return;
-    for (int b = 0; b < 256; ++b) {
-        char in = static_cast<char>(b);
-        char out[8] = {};
-        char* inPtr = &in;
-        char* outPtr = out;
-        std::size_t inLeft = 1;
-        std::size_t outLeft = sizeof out;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1) &&
-            inLeft == 0)
-            store(b, std::string_view(out, sizeof out - outLeft));
-    }
-    iconv_close(cd);
-}
-
 // The nearest Windows Cyrillic byte for a character that the page lacks:
 // what a frame drawn with box-drawing characters still looks like in ASCII.
-char NearestAnsi(char32_t c)
+char NearestAnsi(std::string_view utf8)
 {
+    // Every character this looks for takes three bytes in UTF-8.
+    if (utf8.size() != 3)
+        return kNoAnsiEquivalent;
+    const char32_t c = (char32_t(static_cast<unsigned char>(utf8[0]) & 0x0F) << 12) |
+                       (char32_t(static_cast<unsigned char>(utf8[1]) & 0x3F) << 6) |
+                       char32_t(static_cast<unsigned char>(utf8[2]) & 0x3F);
     switch (c) {
     case U'\u2500': // ─
         return '-';
@@ -50,24 +33,20 @@ char NearestAnsi(char32_t c)
     }
 }
 
+// The tables are built once, on first use; the lower half is ASCII in both pages.
 const std::array<char, 256>& OemTable()
 {
     static const std::array<char, 256> table = [] {
         std::array<char, 256> t{};
         for (int b = 0; b < 256; ++b)
             t[b] = b < 128 ? static_cast<char>(b) : kNoAnsiEquivalent;
-        ConvertEachByte("UTF-32BE", "CP866", [&t](int b, std::string_view out) {
-            if (out.size() == 4) {
-                char32_t c = 0;
-                for (char byte : out)
-                    c = (c << 8) | static_cast<unsigned char>(byte);
-                t[b] = NearestAnsi(c);
-            }
-        });
-        ConvertEachByte("CP1251", "CP866", [&t](int b, std::string_view out) {
-            if (out.size() == 1)
-                t[b] = out[0];
-        });
+        for (int b = 128; b < 256; ++b) {
+            const std::string character = ByteToUtf8(CodePage::Dos866, static_cast<unsigned char>(b));
+            if (character.empty())
+                continue;
+            const auto ansi = Utf8ToByte(CodePage::Windows1251, character);
+            t[b] = ansi ? static_cast<char>(*ansi) : NearestAnsi(character);
+        }
         return t;
     }();
     return table;
@@ -79,10 +58,11 @@ const std::array<std::string, 256>& AnsiToUtf8Table()
         std::array<std::string, 256> t;
         for (int b = 0; b < 256; ++b)
             t[b] = b < 128 ? std::string(1, static_cast<char>(b)) : "\xEF\xBF\xBD"; // U+FFFD
-        ConvertEachByte("UTF-8", "CP1251", [&t](int b, std::string_view out) {
-            if (!out.empty())
-                t[b] = std::string(out);
-        });
+        for (int b = 128; b < 256; ++b) {
+            std::string character = ByteToUtf8(CodePage::Windows1251, static_cast<unsigned char>(b));
+            if (!character.empty())
+                t[b] = std::move(character);
+        }
         return t;
     }();
     return table;

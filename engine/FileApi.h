@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace kadrix {
@@ -10,7 +11,8 @@ namespace kadrix {
 // seeks and internal failures that a real disk will not produce on demand.
 class FileApi {
 public:
-    using Handle = int;
+    // Wide enough for a file descriptor and for a Windows HANDLE.
+    using Handle = std::intptr_t;
     static constexpr Handle kNoHandle = -1;
 
     virtual ~FileApi() = default;

@@ -9,6 +9,8 @@
 namespace kadrix {
 namespace {
 
+int Fd(FileApi::Handle handle) { return static_cast<int>(handle); }
+
 class PosixFileApi final : public FileApi {
 public:
     Handle Open(const std::string& path) override
@@ -31,28 +33,28 @@ public:
         const int flags = ::fcntl(fd, F_GETFL);
         if (flags >= 0)
             ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-        return fd;
+        return Handle{fd};
     }
 
     long Read(Handle handle, unsigned char* buffer, std::size_t size) override
     {
         ssize_t n;
         do {
-            n = ::read(handle, buffer, size);
+            n = ::read(Fd(handle), buffer, size);
         } while (n < 0 && errno == EINTR);
         return n < 0 ? -1 : static_cast<long>(n);
     }
 
     bool SeekToStart(Handle handle) override
     {
-        return ::lseek(handle, 0, SEEK_SET) == 0;
+        return ::lseek(Fd(handle), 0, SEEK_SET) == 0;
     }
 
     bool Close(Handle handle) override
     {
         // After EINTR the descriptor is already released on Linux, so a retry
         // could close somebody else's file.
-        return ::close(handle) == 0 || errno == EINTR;
+        return ::close(Fd(handle)) == 0 || errno == EINTR;
     }
 };
 

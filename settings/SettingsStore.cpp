@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QOperatingSystemVersion>
 #include <QSettings>
 #include <QStringList>
 
@@ -15,10 +16,10 @@ QString DefCompanyName;
 
 QString ApplicationName()
 {
-    QString path = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
-    if (path.isEmpty())
-        path = QFile::decodeName(QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()));
-    return QFileInfo(path).completeBaseName();
+    // Qt knows the program's file only once the application object exists.
+    if (!QCoreApplication::instance())
+        return QString();
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 
 namespace {
@@ -26,9 +27,26 @@ QString Key(const QString& section, const QString& name)
 {
     return section + QLatin1Char('/') + name;
 }
+
+// Qt keeps the native store in a file everywhere but on Windows, where it is
+// the registry key itself: only a file needs its folder made, and a file
+// shows whether it can be written.
+bool StoreIsAFile()
+{
+    return QOperatingSystemVersion::currentType() != QOperatingSystemVersion::Windows;
+}
+
+QString KnownApplicationName()
+{
+    const QString name = ApplicationName();
+    // Without it Qt would hand out the store the company's programs share.
+    if (name.isEmpty())
+        throw Error("The settings are opened before the application object exists");
+    return name;
+}
 } // namespace
 
-SettingsStore::SettingsStore() : SettingsStore(DefCompanyName, ApplicationName()) {}
+SettingsStore::SettingsStore() : SettingsStore(DefCompanyName, KnownApplicationName()) {}
 
 SettingsStore::SettingsStore(const QString& company, const QString& application)
     : settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, company, application))
@@ -49,6 +67,9 @@ QString SettingsStore::FileName() const
 
 bool SettingsStore::CreateKey()
 {
+    // Opening the registry key for writing creates it.
+    if (!StoreIsAFile())
+        return settings_->isWritable();
     const QFileInfo file(FileName());
     if (file.exists())
         return true;
@@ -68,6 +89,9 @@ std::optional<QString> SettingsStore::Read(const QString& section, const QString
     const QString key = Key(section, name);
     if (!settings_->contains(key))
         return std::nullopt;
+    // From the registry Qt reads REG_SZ and REG_EXPAND_SZ as text, REG_DWORD
+    // and REG_QWORD as numbers and REG_MULTI_SZ as a list, so those are told
+    // apart; REG_BINARY and REG_NONE it reads as text too.
     const QVariant value = settings_->value(key);
     switch (value.typeId()) {
     case QMetaType::QString:
@@ -79,7 +103,8 @@ std::optional<QString> SettingsStore::Read(const QString& section, const QString
             return QString();
         break;
     case QMetaType::QStringList:
-        if (value.toStringList().isEmpty())
+    case QMetaType::QVariantList:
+        if (value.toList().isEmpty())
             return QString();
         break;
     default:
@@ -92,7 +117,7 @@ void SettingsStore::CheckWritable(const QString& section, const QString& name)
 {
     if (writable_)
         return;
-    if (!QDir().mkpath(QFileInfo(FileName()).absolutePath()))
+    if (!(StoreIsAFile() ? QDir().mkpath(QFileInfo(FileName()).absolutePath()) : settings_->isWritable()))
         throw Error(QStringLiteral("Failed to create key %1").arg(section).toStdString());
     if (!settings_->isWritable())
         throw Error(QStringLiteral("Failed to set data for '%1'").arg(name).toStdString());

@@ -20,19 +20,24 @@ timespec Milliseconds(std::uint32_t msec)
 
 } // namespace
 
-TickTimer::TickTimer(QObject* parent) : QObject(parent)
+struct TickTimer::Impl {
+    int fd = -1;
+    QSocketNotifier* notifier = nullptr;
+};
+
+TickTimer::TickTimer(QObject* parent) : QObject(parent), impl_(std::make_unique<Impl>())
 {
-    fd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (fd_ < 0)
+    impl_->fd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (impl_->fd < 0)
         throw Error(std::string("Cannot create the playback timer: ") + std::strerror(errno));
-    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &TickTimer::Expired);
+    impl_->notifier = new QSocketNotifier(impl_->fd, QSocketNotifier::Read, this);
+    connect(impl_->notifier, &QSocketNotifier::activated, this, &TickTimer::Expired);
 }
 
 TickTimer::~TickTimer()
 {
-    delete notifier_;
-    ::close(fd_);
+    delete impl_->notifier;
+    ::close(impl_->fd);
 }
 
 void TickTimer::start(std::uint32_t msec)
@@ -44,7 +49,7 @@ void TickTimer::start(std::uint32_t msec)
     itimerspec schedule{};
     schedule.it_interval = Milliseconds(msec);
     schedule.it_value = Milliseconds(msec);
-    ::timerfd_settime(fd_, 0, &schedule, nullptr);
+    ::timerfd_settime(impl_->fd, 0, &schedule, nullptr);
     interval_ = msec;
     active_ = true;
 }
@@ -52,11 +57,11 @@ void TickTimer::start(std::uint32_t msec)
 void TickTimer::stop()
 {
     const itimerspec disarmed{};
-    ::timerfd_settime(fd_, 0, &disarmed, nullptr);
+    ::timerfd_settime(impl_->fd, 0, &disarmed, nullptr);
     active_ = false;
     // An expiry read by nobody yet must not tick after the stop.
     std::uint64_t expirations = 0;
-    while (::read(fd_, &expirations, sizeof expirations) < 0 && errno == EINTR) {
+    while (::read(impl_->fd, &expirations, sizeof expirations) < 0 && errno == EINTR) {
     }
 }
 
@@ -65,7 +70,7 @@ qint64 TickTimer::remainingTime() const
     if (!active_)
         return -1;
     itimerspec schedule{};
-    if (::timerfd_gettime(fd_, &schedule) != 0)
+    if (::timerfd_gettime(impl_->fd, &schedule) != 0)
         return -1;
     return qint64(schedule.it_value.tv_sec) * 1000 + schedule.it_value.tv_nsec / 1'000'000;
 }
@@ -75,7 +80,7 @@ void TickTimer::Expired()
     std::uint64_t expirations = 0;
     ssize_t got;
     do {
-        got = ::read(fd_, &expirations, sizeof expirations);
+        got = ::read(impl_->fd, &expirations, sizeof expirations);
     } while (got < 0 && errno == EINTR);
     if (got == sizeof expirations && expirations > 0 && active_)
         emit timeout();

@@ -3,17 +3,20 @@
 #include <QObject>
 
 #include <cstdint>
-
-class QSocketNotifier;
+#include <memory>
 
 namespace kadrix {
 
 // A periodic timer for the playback ticks, on the GUI thread like any QTimer,
-// but woken by the kernel at each due time to the microsecond. Qt's own
-// timers round every wait up to a whole millisecond, so their periods swing
-// by up to a millisecond from tick to tick. The due times stay fixed: a late
-// tick does not push the later ones back, and ticks missed while the thread
-// was busy come as one.
+// but exact to well below a millisecond: Qt's own timers round every wait up
+// to a whole millisecond, so their periods swing by up to a millisecond from
+// tick to tick. The due times stay fixed: a late tick does not push the later
+// ones back, and ticks missed while the thread was busy come as one.
+//
+// Two kinds, chosen when building: on Linux a timerfd, which the kernel wakes
+// at each due time to the microsecond (TickTimer.cpp); elsewhere, or with
+// KADRIX_PORTABLE_TIMER, Qt's precise timer, set to wake a little early, with
+// the rest waited out on the steady clock (PortableTickTimer.cpp).
 class TickTimer : public QObject {
     Q_OBJECT
 
@@ -35,8 +38,8 @@ signals:
 private:
     void Expired();
 
-    int fd_ = -1;
-    QSocketNotifier* notifier_ = nullptr;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
     std::uint32_t interval_ = 0;
     bool active_ = false;
 };

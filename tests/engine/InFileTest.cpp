@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <sys/stat.h>
 #include <vector>
 
 using kadrix::FileApi;
@@ -112,7 +111,7 @@ TEST(InFile, StoresZeroBytesLikeAnyOther)
 {
     TempDir dir;
     InFile in;
-    in.Open(dir.Write("nul.txt", std::string("ab\0cd\n", 6)));
+    in.Open(dir.Write("zero.txt", std::string("ab\0cd\n", 6)));
     char buffer[kBufferSize];
     in.ReadLine(buffer, kLimit, '\n');
     EXPECT_EQ(std::string(buffer, 6), std::string("ab\0cd\0", 6));
@@ -161,28 +160,6 @@ TEST(InFile, RewindWithoutAFileSetsFailFlag)
     in.Rewind();
     EXPECT_TRUE(in.FailFlag());
     EXPECT_FALSE(in.EndFlag());
-}
-
-TEST(InFile, OpenRefusesWhatIsNotAReadableRegularFile)
-{
-    TempDir dir;
-    const auto fifo = (dir.Path() / "fifo").string();
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::string unreadable = dir.Write("secret.txt", "x\n");
-    ::chmod(unreadable.c_str(), 0);
-    std::vector<std::string> paths{
-        (dir.Path() / "missing.txt").string(), dir.Path().string(), "", fifo, "/dev/null"};
-    if (::geteuid() != 0) // root reads files whatever their mode
-        paths.push_back(unreadable);
-
-    for (const auto& path : paths) {
-        SCOPED_TRACE(path);
-        InFile in;
-        in.Open(path); // a FIFO without a writer must not block here
-        EXPECT_FALSE(in.IsOpen());
-        EXPECT_TRUE(in.FailFlag());
-        EXPECT_FALSE(in.EndFlag());
-    }
 }
 
 TEST(InFile, CloseThenOpenClearsFlagsOfThePreviousFile)

@@ -220,7 +220,7 @@ TEST_F(PlaybackTest, LongLineComesInPiecesAndStillLoops)
 
 TEST_F(PlaybackTest, LineIsShownUpToItsFirstZeroByte)
 {
-    OpenNew("nul.txt", std::string("vis\0ible\nnext\n", 14));
+    OpenNew("zero.txt", std::string("vis\0ible\nnext\n", 14));
     EXPECT_EQ(Ticks(2), (Captions{"vis", "next"}));
 }
 

@@ -1,0 +1,100 @@
+#include "InFile.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+#include <windows.h>
+
+using kadrix::InFile;
+
+namespace {
+
+// A handle of another program's, closed at the end of the test.
+class OtherHandle {
+public:
+    explicit OtherHandle(HANDLE handle) : handle_(handle) {}
+    ~OtherHandle()
+    {
+        if (handle_ != INVALID_HANDLE_VALUE)
+            ::CloseHandle(handle_);
+    }
+    OtherHandle(const OtherHandle&) = delete;
+    OtherHandle& operator=(const OtherHandle&) = delete;
+
+    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+HANDLE OpenForWriting(const std::string& path, DWORD share)
+{
+    return ::CreateFileA(path.c_str(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool Append(HANDLE file, const std::string& bytes)
+{
+    DWORD written = 0;
+    return ::SetFilePointer(file, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
+           ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
+}
+
+std::string ReadOne(InFile& in)
+{
+    char buffer[1024] = {};
+    in.ReadLine(buffer, 1023, '\n');
+    return buffer;
+}
+
+} // namespace
+
+TEST(InFile, OpenRefusesWhatIsNotADiskFile)
+{
+    TempDir dir;
+    const std::string locked = dir.Write("locked.txt", "x\n");
+    const OtherHandle exclusive(::CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(exclusive.IsOpen());
+    // A pipe that nobody writes to would keep a read waiting for ever.
+    const std::string pipeName = "\\\\.\\pipe\\kadrix-test-" + std::to_string(::GetCurrentProcessId());
+    const OtherHandle pipe(::CreateNamedPipeA(pipeName.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 512, 512, 0,
+                                              nullptr));
+    ASSERT_TRUE(pipe.IsOpen());
+
+    const std::vector<std::string> paths{
+        (dir.Path() / "missing.txt").string(), dir.Path().string(), "", locked, pipeName, "NUL", "CON"};
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path);
+        InFile in;
+        in.Open(path);
+        EXPECT_FALSE(in.IsOpen());
+        EXPECT_TRUE(in.FailFlag());
+        EXPECT_FALSE(in.EndFlag());
+    }
+}
+
+TEST(InFile, ReadsAFileThatAnotherProgramGoesOnWriting)
+{
+    TempDir dir;
+    const std::string path = dir.Write("log.txt", "first\n");
+    const OtherHandle writer(OpenForWriting(path, FILE_SHARE_READ | FILE_SHARE_WRITE));
+    ASSERT_TRUE(writer.IsOpen());
+
+    InFile in;
+    in.Open(path);
+    ASSERT_TRUE(in.IsOpen());
+    EXPECT_EQ(ReadOne(in), "first");
+    ASSERT_TRUE(Append(writer.Get(), "second\n"));
+    EXPECT_EQ(ReadOne(in), "second");
+    EXPECT_FALSE(in.AnyFlag());
+
+    // Nor does an open InFile keep anyone else from writing.
+    const OtherHandle lateWriter(OpenForWriting(path, FILE_SHARE_READ | FILE_SHARE_WRITE));
+    EXPECT_TRUE(lateWriter.IsOpen());
+
+    in.Close();
+    EXPECT_FALSE(in.AnyFlag());
+}
