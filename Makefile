@@ -25,6 +25,7 @@ test: build
 # Tick precision of the main window; BENCH_QUICK=1 shortens the 1000 ms run.
 bench: build
 	@$(BUILD_DIR)/bench/TickBench
+	@./bench/side-by-side.sh $(BUILD_DIR) docs/side-by-side.png
 
 # Renews docs/screenshot.png from the built program on a private Xvfb.
 screenshot: build

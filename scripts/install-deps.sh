@@ -31,6 +31,7 @@ desktop-file-utils
 appstream
 dpkg-dev
 librsvg2-bin
+libxcb-damage0-dev
 "
 
 missing=""
