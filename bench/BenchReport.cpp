@@ -36,9 +36,10 @@ const char* const kPrograms[] = {"kadrix", "bare"};
 
 struct Recording {
     double start = NAN;
+    double paintedCpuMs = NAN; // CPU time up to the first frame
     std::vector<double> frames; // ms, of the first window drawn
     struct Mark {
-        double t, cpuMs, rssKb;
+        double t, cpuMs, rssKb, anonKb;
     };
     std::vector<Mark> marks;
 };
@@ -64,8 +65,10 @@ Recording Read(const QString& path)
             if (t - last >= kSameFrameMs)
                 r.frames.push_back(t);
             last = t;
+        } else if (f.size() >= 3 && f[0] == "painted") {
+            r.paintedCpuMs = f[2].toDouble() / 1e6;
         } else if (f.size() >= 5 && f[0] == "mark") {
-            r.marks.push_back({f[1].toDouble() / 1e6, f[2].toDouble() / 1e6, f[3].toDouble()});
+            r.marks.push_back({f[1].toDouble() / 1e6, f[2].toDouble() / 1e6, f[3].toDouble(), f[4].toDouble()});
         }
     }
     return r;
@@ -90,6 +93,7 @@ struct Play {
     std::vector<double> drifts;
     std::vector<double> cpuPerTick;
     std::vector<double> rssKb;
+    std::vector<double> anonKb;
     int ticks = 0;
 };
 
@@ -110,6 +114,7 @@ void AddRecording(Play& play, const Recording& r, double interval)
     play.drifts.push_back(frames.back() - frames.front() - interval * double(frames.size() - 1));
     play.cpuPerTick.push_back((to.cpuMs - from.cpuMs) / double(frames.size()));
     play.rssKb.push_back(to.rssKb);
+    play.anonKb.push_back(to.anonKb);
     play.ticks += int(frames.size()) - 1;
 }
 
@@ -146,7 +151,7 @@ QString Ratio(double a, double b)
 void Draw(const QString& path, const QList<int>& intervals, const QMap<int, Play> (&plays)[2])
 {
     const int panelWidth = 420, panelHeight = 300, margin = 10;
-    QImage image(panelWidth * int(intervals.size()) + margin, panelHeight + 40, QImage::Format_RGB32);
+    QImage image(panelWidth * int(intervals.size()) + margin, panelHeight + 5, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -172,19 +177,19 @@ void Draw(const QString& path, const QList<int>& intervals, const QMap<int, Play
             }
             top = std::max(top, *std::max_element(shares[k].begin(), shares[k].end()));
         }
-        top = std::max(5.0, std::ceil(top / 10) * 10);
+        top = std::max(5.0, std::ceil(top / 5) * 5);
 
         p.setPen(QColor(0xdd, 0xdd, 0xdd));
-        for (int g = 0; g <= 4; ++g) {
-            const double y = plot.bottom() - plot.height() * g / 4;
+        for (int g = 0; g <= 5; ++g) {
+            const double y = plot.bottom() - plot.height() * g / 5;
             p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         }
         p.setPen(Qt::black);
         p.drawRect(plot);
-        for (int g = 0; g <= 4; ++g) {
-            const double y = plot.bottom() - plot.height() * g / 4;
+        for (int g = 0; g <= 5; ++g) {
+            const double y = plot.bottom() - plot.height() * g / 5;
             p.drawText(QRectF(plot.left() - 45, y - 8, 40, 16), Qt::AlignRight | Qt::AlignVCenter,
-                       QString::number(top * g / 4, 'f', 0) + QLatin1Char('%'));
+                       QString::number(top * g / 5, 'f', 0) + QLatin1Char('%'));
         }
         for (int g = -2; g <= 2; ++g) {
             const double x = plot.left() + plot.width() * (g + kRange) / (2 * kRange);
@@ -193,7 +198,7 @@ void Draw(const QString& path, const QList<int>& intervals, const QMap<int, Play
                        (g > 0 ? QStringLiteral("+") : QString()) + QString::number(g) + QStringLiteral(" ms"));
         }
         p.drawText(QRectF(plot.left(), plot.bottom() + 22, plot.width(), 16), Qt::AlignCenter,
-                   QStringLiteral("period − interval (beyond ±2 ms: in the end bins)"));
+                   QStringLiteral("period − interval; beyond ±2 ms in the end bins"));
         QFont bold = font;
         bold.setBold(true);
         p.setFont(bold);
@@ -244,14 +249,17 @@ int main(int argc, char* argv[])
     const QDir dir(QString::fromLocal8Bit(argv[1]));
 
     std::vector<double> startup[2];
+    std::vector<double> startupCpu[2];
     QMap<int, Play> plays[2];
     QMap<int, Play> big;
     const QRegularExpression playName(QStringLiteral("^(play|big)-(kadrix|bare)-(\\d+)-\\d+\\.frames$"));
     for (const QString& name : dir.entryList({QStringLiteral("*.frames")}, QDir::Files, QDir::Name)) {
         const Recording r = Read(dir.filePath(name));
         for (int k = 0; k < 2; ++k)
-            if (name.startsWith(QStringLiteral("startup-%1-").arg(QLatin1String(kPrograms[k]))) && !r.frames.empty())
+            if (name.startsWith(QStringLiteral("startup-%1-").arg(QLatin1String(kPrograms[k]))) && !r.frames.empty()) {
                 startup[k].push_back(r.frames.front() - r.start);
+                startupCpu[k].push_back(r.paintedCpuMs);
+            }
         const QRegularExpressionMatch m = playName.match(name);
         if (!m.hasMatch())
             continue;
@@ -267,6 +275,9 @@ int main(int argc, char* argv[])
     const double start[2] = {Median(startup[0]), Median(startup[1])};
     out << "| start-up to the first painted window, median of " << startup[0].size() << " | " << Num(start[0], 1)
         << " ms | " << Num(start[1], 1) << " ms | " << Ratio(start[0], start[1]) << " |\n";
+    const double startCpu[2] = {Median(startupCpu[0]), Median(startupCpu[1])};
+    out << "| CPU time to the first painted window, median | " << Num(startCpu[0], 1) << " ms | "
+        << Num(startCpu[1], 1) << " ms | " << Ratio(startCpu[0], startCpu[1]) << " |\n";
     std::vector<double> rss[2];
     for (int k = 0; k < 2; ++k)
         for (const Play& play : plays[k])
@@ -313,12 +324,17 @@ int main(int argc, char* argv[])
         << Num(memory[0] - memory[1], 1) << " MB, " << (memoryMet ? "met" : "NOT met") << '\n';
     out << "- median period error and CPU per tick no higher than the bare window's at every interval: "
         << (precise ? "met" : "NOT met") << '\n';
+    // A file's contents could only stay in the program's own (anonymous)
+    // memory; the resident pages of the shared libraries vary by some tens
+    // of kB from run to run, whatever file plays.
     for (auto it = big.begin(); it != big.end(); ++it) {
-        const double small = Median(plays[0][it.key()].rssKb);
-        const double large = Median(it.value().rssKb);
-        const bool met = std::fabs(large - small) <= kBigFileGoalKb;
-        out << "- resident memory playing a 1 GiB file within " << kBigFileGoalKb << " kB of a 1 KiB file's: "
-            << Num(large, 0) << " kB against " << Num(small, 0) << " kB, " << (met ? "met" : "NOT met") << '\n';
+        const Play& small = plays[0][it.key()];
+        const double smallAnon = Median(small.anonKb), largeAnon = Median(it.value().anonKb);
+        const bool met = std::fabs(largeAnon - smallAnon) <= kBigFileGoalKb;
+        out << "- own (anonymous) resident memory playing a 1 GiB file within " << kBigFileGoalKb
+            << " kB of a 1 KiB file's: " << Num(largeAnon, 0) << " kB against " << Num(smallAnon, 0) << " kB, "
+            << (met ? "met" : "NOT met") << " (in all " << Num(Median(it.value().rssKb), 0) << " kB against "
+            << Num(Median(small.rssKb), 0) << " kB)\n";
     }
     out.flush();
 

@@ -11,6 +11,8 @@
 //   mark T CPU RSS ANON    on SIGUSR1: the program's CPU time so far (ns, all
 //                          threads) and its resident memory (kB) in all and
 //                          anonymous
+//   painted T CPU          after its first frame: the program's CPU time
+//                          so far (ns, all threads)
 //   end T STATUS           the program has ended (STATUS as waitpid gives it)
 // SIGTERM or SIGINT ends the program (SIGTERM) and then FrameClock.
 //
@@ -164,6 +166,7 @@ int main(int argc, char* argv[])
     const std::uint8_t damageNotify = damageExt->first_event + XCB_DAMAGE_NOTIFY;
     int status = 0;
     bool ended = false;
+    bool painted = false;
     while (!ended) {
         pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {sigfd, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0 && errno != EINTR)
@@ -216,6 +219,10 @@ int main(int argc, char* argv[])
                     }
                     if (ours) {
                         std::fprintf(out, "frame %lld %u\n", t, unsigned(window));
+                        if (!painted) {
+                            painted = true;
+                            std::fprintf(out, "painted %lld %lld\n", t, CpuNs(child));
+                        }
                         std::fflush(out);
                     }
                 }
