@@ -22,7 +22,8 @@ run: build
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
-# Tick precision of the main window; BENCH_QUICK=1 shortens the 1000 ms run.
+# Tick precision of the main window, then Kadrix beside a bare Qt window on a
+# private Xvfb, which renews docs/side-by-side.png; BENCH_QUICK=1 shortens both.
 bench: build
 	@$(BUILD_DIR)/bench/TickBench
 	@./bench/side-by-side.sh $(BUILD_DIR) docs/side-by-side.png
