@@ -28,13 +28,16 @@ WINDOWS_BUILD_DIR ?= build-windows
 test-windows: deps
 	@./scripts/test-windows.sh $(WINDOWS_BUILD_DIR) $(JOBS)
 
-# Tick precision of the main window; BENCH_QUICK=1 shortens the 1000 ms run.
+# Tick precision of the main window, with the timerfd and with the portable
+# tick timer, then Kadrix beside a bare Qt window on a private Xvfb, which
+# renews docs/side-by-side.png; BENCH_QUICK=1 shortens them all.
 bench: build
 	@$(BUILD_DIR)/bench/TickBench
 	@echo; echo "The same with the portable tick timer (KADRIX_PORTABLE_TIMER=ON, built in $(BUILD_DIR)-portable-timer):"
 	@cmake -S . -B $(BUILD_DIR)-portable-timer -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKADRIX_PORTABLE_TIMER=ON >/dev/null
 	@cmake --build $(BUILD_DIR)-portable-timer -j $(JOBS) --target TickBench
 	@$(BUILD_DIR)-portable-timer/bench/TickBench
+	@./bench/side-by-side.sh $(BUILD_DIR) docs/side-by-side.png
 
 # Renews docs/screenshot.png from the built program on a private Xvfb.
 screenshot: build

@@ -32,6 +32,7 @@ man-db
 appstream
 dpkg-dev
 librsvg2-bin
+libxcb-damage0-dev
 "
 
 missing=""

@@ -4,8 +4,6 @@
 #include "SettingsStore.h"
 #include "TextForms.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -31,8 +29,7 @@ QString PositionText(const SettingsStore& store, const QString& section, const Q
 // fallback.
 std::array<int, 4> PositionWords(const QString& text, std::array<int, 4> fallback)
 {
-    static const QRegularExpression separators(QStringLiteral("[, ]+"));
-    const QStringList words = text.split(separators, Qt::SkipEmptyParts);
+    const QStringList words = SplitWords(text, [](QChar c) { return c == u',' || c == u' '; });
     for (int i = 0; i < 4 && i < words.size(); ++i)
         if (const auto value = ParseInt32(words[i]))
             fallback[i] = *value;

@@ -1,7 +1,5 @@
 #include "TextForms.h"
 
-#include <QRegularExpression>
-
 #include <limits>
 
 namespace kadrix {
@@ -75,11 +73,27 @@ QString SetText(const QStringList& present, const QStringList& names)
     return QLatin1Char('[') + ordered.join(QLatin1Char(',')) + QLatin1Char(']');
 }
 
+QStringList SplitWords(const QString& text, bool (*isSeparator)(QChar))
+{
+    QStringList words;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool separator = i == text.size() || isSeparator(text[i]);
+        if (separator && start >= 0) {
+            words << text.mid(start, i - start);
+            start = -1;
+        } else if (!separator && start < 0) {
+            start = i;
+        }
+    }
+    return words;
+}
+
 QStringList ParseSet(const QString& text, const QStringList& names)
 {
-    static const QRegularExpression separators(QStringLiteral("[\\s,\\[\\]]+"));
+    const auto separator = [](QChar c) { return c.isSpace() || c == u',' || c == u'[' || c == u']'; };
     QStringList named;
-    for (const QString& word : text.split(separators, Qt::SkipEmptyParts))
+    for (const QString& word : SplitWords(text, separator))
         if (const auto name = MatchName(word, names))
             named << *name;
     QStringList ordered;

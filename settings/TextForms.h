@@ -21,6 +21,12 @@ std::optional<int> ParseInt32(const QString& text);
 // 0 when the text is not such a number.
 int IntegerOrZero(const QString& text);
 
+// The words of text between runs of the characters that isSeparator picks;
+// no empty words. Plain code rather than a regular expression: the settings
+// are read before the window first shows, and a pattern would load and
+// compile the expression engine for it.
+QStringList SplitWords(const QString& text, bool (*isSeparator)(QChar));
+
 // The member of names that equals text, ignoring letter case.
 std::optional<QString> MatchName(const QString& text, const QStringList& names);
 

@@ -72,7 +72,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     SetLabelFont(labelFont_);
 
     CreateMenus();
-    CreateDialogs();
 
     MRUManager = std::make_unique<kadrix::MRUManager>();
     MRUManager->OnChange = [this] { RebuildRecentMenu(); };
@@ -147,8 +146,15 @@ void TMainForm::CreateMenus()
     About1 = AddItem(N4, "&О программе", &TMainForm::About1Click);
 }
 
-void TMainForm::CreateDialogs()
+// The dialogs are built when first run, not with the window: the file dialog
+// reads its folder and the MIME database and starts a thread, the font dialog
+// lists every font family, and together they would double the time to the
+// first painted window. Once built, each is kept for the rest of the run with
+// its last choice.
+QFileDialog* TMainForm::OpenDialogOnce()
 {
+    if (OpenDialog)
+        return OpenDialog;
     OpenDialog = new QFileDialog(this);
     OpenDialog->setOption(QFileDialog::DontUseNativeDialog);
     OpenDialog->setOption(QFileDialog::HideNameFilterDetails);
@@ -159,14 +165,27 @@ void TMainForm::CreateDialogs()
     // "*" rather than "*.*", which would hide files without an extension.
     OpenDialog->setNameFilters({QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)")});
     new DialogPlacer(OpenDialog, 1.0 / 3);
+    return OpenDialog;
+}
 
+LabelFontDialog* TMainForm::FontDialogOnce()
+{
+    if (FontDialog)
+        return FontDialog;
     FontDialog = new LabelFontDialog(this);
     FontDialog->setObjectName(QStringLiteral("FontDialog"));
     new DialogPlacer(FontDialog, 1.0 / 3);
+    return FontDialog;
+}
 
+QColorDialog* TMainForm::ColorDialogOnce()
+{
+    if (ColorDialog)
+        return ColorDialog;
     ColorDialog = new QColorDialog(this);
     ColorDialog->setOption(QColorDialog::DontUseNativeDialog);
     new DialogPlacer(ColorDialog, 1.0 / 3);
+    return ColorDialog;
 }
 
 void TMainForm::SetLabelFont(const FontProps& font)
@@ -261,7 +280,7 @@ void TMainForm::OpenFile(const QString& name)
 
 void TMainForm::Open1Click()
 {
-    const int result = OpenDialog->exec();
+    const int result = OpenDialogOnce()->exec();
     // A name typed quickly can leave the completion list on screen after the
     // dialog has gone.
     for (QCompleter* completer : OpenDialog->findChildren<QCompleter*>())
@@ -279,7 +298,7 @@ void TMainForm::Open1Click()
 
 void TMainForm::Font1Click()
 {
-    if (FontDialog->Execute())
+    if (FontDialogOnce()->Execute())
         SetLabelFont(FontDialog->Font());
 }
 
@@ -287,7 +306,7 @@ void TMainForm::Background1Click()
 {
     // The dialog opens on the colour last chosen in it, not on what it was
     // left showing after a Cancel.
-    ColorDialog->setCurrentColor(colorDialogColor_);
+    ColorDialogOnce()->setCurrentColor(colorDialogColor_);
     if (ColorDialog->exec() != QDialog::Accepted)
         return;
     colorDialogColor_ = ColorDialog->selectedColor();

@@ -82,12 +82,13 @@ public:
     QAction* Background1;
     QMenu* N4;
     QAction* About1;
-    QFileDialog* OpenDialog;
-    kadrix::LabelFontDialog* FontDialog;
+    // The dialogs are null until first run (see OpenDialogOnce()).
+    QFileDialog* OpenDialog = nullptr;
+    kadrix::LabelFontDialog* FontDialog = nullptr;
     std::unique_ptr<kadrix::FormStorage> FormStorage;
     kadrix::TickTimer* Timer;
     std::unique_ptr<kadrix::MRUManager> MRUManager;
-    QColorDialog* ColorDialog;
+    QColorDialog* ColorDialog = nullptr;
     // The entries of the recent list at the end of File1.
     QList<QAction*> RecentItems;
 
@@ -104,7 +105,9 @@ protected:
 
 private:
     void CreateMenus();
-    void CreateDialogs();
+    QFileDialog* OpenDialogOnce();
+    kadrix::LabelFontDialog* FontDialogOnce();
+    QColorDialog* ColorDialogOnce();
     QAction* AddItem(QMenu* menu, const char* caption, void (TMainForm::*handler)());
     void PropertyChanged(kadrix::Property property) override;
     void ApplyTimer();

@@ -64,6 +64,24 @@ TEST(TextForms, SetsReadForgivinglyAndWriteInOrder)
     EXPECT_EQ(SetText({}, styles), QStringLiteral("[]"));
 }
 
+TEST(TextForms, SplitWordsCutsAtRunsOfSeparatorsAndDropsEmptyWords)
+{
+    const auto commaOrBlank = [](QChar c) { return c == u',' || c == u' '; };
+    struct Case {
+        const char* text;
+        QStringList words;
+    } cases[] = {
+        {"168,108,712,248", {"168", "108", "712", "248"}},
+        {" -1, , -1 ", {"-1", "-1"}},
+        {",,,", {}},
+        {"", {}},
+        {"one", {"one"}},
+        {"a\tb", {"a\tb"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitWords(QString::fromUtf8(c.text), commaOrBlank), c.words) << c.text;
+}
+
 TEST(FontProps, SizeAndHeightFollowThePixelsPerInch)
 {
     FontProps font;

@@ -363,6 +363,32 @@ private slots:
         QCOMPARE(form->FontDialog->Font().Name, QStringLiteral("DejaVu Serif"));
     }
 
+    void dialogsAreBuiltWhenFirstRunAndKept()
+    {
+        QVERIFY(!form->OpenDialog && !form->FontDialog && !form->ColorDialog);
+        QObject* seen[3] = {};
+        kadrix::test::WhenModal<QFileDialog>([&](QFileDialog* d) { seen[0] = d; d->reject(); });
+        form->Open1Click();
+        kadrix::test::WhenModal<kadrix::LabelFontDialog>([&](kadrix::LabelFontDialog* d) { seen[1] = d; d->reject(); });
+        form->Font1Click();
+        kadrix::test::WhenModal<QColorDialog>([&](QColorDialog* d) { seen[2] = d; d->reject(); });
+        form->Background1Click();
+        QCOMPARE(seen[0], form->OpenDialog);
+        QCOMPARE(seen[1], form->FontDialog);
+        QCOMPARE(seen[2], form->ColorDialog);
+        QVERIFY(seen[0] && seen[1] && seen[2]);
+
+        kadrix::test::WhenModal<QFileDialog>([](QFileDialog* d) { d->reject(); });
+        form->Open1Click();
+        kadrix::test::WhenModal<kadrix::LabelFontDialog>([](kadrix::LabelFontDialog* d) { d->reject(); });
+        form->Font1Click();
+        kadrix::test::WhenModal<QColorDialog>([](QColorDialog* d) { d->reject(); });
+        form->Background1Click();
+        QCOMPARE(form->OpenDialog, seen[0]);
+        QCOMPARE(form->FontDialog, seen[1]);
+        QCOMPARE(form->ColorDialog, seen[2]);
+    }
+
     void colourDialogStartsBlackThenRemembersTheLastChoice()
     {
         const QColor startBackground = form->Label->Background();

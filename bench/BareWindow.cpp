@@ -1,0 +1,54 @@
+// The yardstick for Kadrix: about the least a Qt 6 program can be that shows
+// a file line by line. One window holding a label, a precise QTimer, and at
+// each tick one line of the file read and set as the label's text; at the
+// end of the file it starts again from the top.
+//
+// usage: BareWindow FILE INTERVAL-MS
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: BareWindow FILE INTERVAL-MS\n");
+        return 2;
+    }
+    QFile file(QString::fromLocal8Bit(argv[1]));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "BareWindow: cannot open %s\n", argv[1]);
+        return 1;
+    }
+    const int interval = QByteArray(argv[2]).toInt();
+
+    // As large as Kadrix's caption, in the same font.
+    QLabel label;
+    label.setWindowTitle(QStringLiteral("BareWindow"));
+    label.setTextFormat(Qt::PlainText);
+    label.setAlignment(Qt::AlignCenter);
+    label.setWordWrap(true);
+    label.setAutoFillBackground(true);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(16);
+    font.setBold(true);
+    label.setFont(font);
+    label.setGeometry(168, 108, 544, 112);
+
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, &label, [&] {
+        QByteArray line = file.readLine(1023);
+        if (line.isEmpty() && file.atEnd() && file.seek(0))
+            line = file.readLine(1023);
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        label.setText(QString::fromUtf8(line));
+    });
+    timer.start(interval);
+    label.show();
+    return app.exec();
+}

@@ -1,0 +1,344 @@
+// Reads the timings that bench/side-by-side.sh collected with FrameClock,
+// prints Kadrix and the bare Qt window side by side with the goals, and draws
+// the distribution of the period errors of both at each interval.
+//
+// usage: BenchReport RESULTS-DIR PICTURE.png
+//
+// Files in RESULTS-DIR, FrameClock's output each:
+//   startup-PROGRAM-N.frames             one start, up to the first repaint
+//   play-PROGRAM-INTERVAL-ROUND.frames   playing, ticks between two marks
+//   big-kadrix-INTERVAL-ROUND.frames     Kadrix playing the 1 GiB file
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMap>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// The goals.
+constexpr double kStartupRatioGoal = 1.2;
+constexpr double kMemoryGoalMb = 3.0;
+constexpr double kBigFileGoalKb = 100.0;
+// Damage reports less than this apart belong to one repaint.
+constexpr double kSameFrameMs = 1.0;
+
+const char* const kPrograms[] = {"kadrix", "bare"};
+
+struct Recording {
+    double start = NAN;
+    double paintedCpuMs = NAN; // CPU time up to the first frame
+    std::vector<double> frames; // ms, of the first window drawn
+    struct Mark {
+        double t, cpuMs, rssKb, anonKb;
+    };
+    std::vector<Mark> marks;
+};
+
+Recording Read(const QString& path)
+{
+    Recording r;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return r;
+    QString window;
+    double last = -1e300;
+    while (!file.atEnd()) {
+        const QList<QByteArray> f = file.readLine().trimmed().split(' ');
+        if (f.size() >= 3 && f[0] == "start") {
+            r.start = f[1].toDouble() / 1e6;
+        } else if (f.size() >= 3 && f[0] == "frame") {
+            if (window.isEmpty())
+                window = QString::fromLatin1(f[2]);
+            if (QString::fromLatin1(f[2]) != window)
+                continue;
+            const double t = f[1].toDouble() / 1e6;
+            if (t - last >= kSameFrameMs)
+                r.frames.push_back(t);
+            last = t;
+        } else if (f.size() >= 3 && f[0] == "painted") {
+            r.paintedCpuMs = f[2].toDouble() / 1e6;
+        } else if (f.size() >= 5 && f[0] == "mark") {
+            r.marks.push_back({f[1].toDouble() / 1e6, f[2].toDouble() / 1e6, f[3].toDouble(), f[4].toDouble()});
+        }
+    }
+    return r;
+}
+
+double Percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return NAN;
+    std::sort(v.begin(), v.end());
+    const auto rank = std::size_t(std::ceil(p * double(v.size())));
+    return v[std::clamp<std::size_t>(rank, 1, v.size()) - 1];
+}
+
+double Median(const std::vector<double>& v)
+{
+    return Percentile(v, 0.5);
+}
+
+struct Play {
+    std::vector<double> errors; // signed, period minus interval, ms
+    std::vector<double> drifts;
+    std::vector<double> cpuPerTick;
+    std::vector<double> rssKb;
+    std::vector<double> anonKb;
+    int ticks = 0;
+};
+
+void AddRecording(Play& play, const Recording& r, double interval)
+{
+    if (r.marks.size() < 2)
+        return;
+    const auto& from = r.marks[0];
+    const auto& to = r.marks[1];
+    std::vector<double> frames;
+    for (double t : r.frames)
+        if (t >= from.t && t <= to.t)
+            frames.push_back(t);
+    if (frames.size() < 2)
+        return;
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        play.errors.push_back(frames[i] - frames[i - 1] - interval);
+    play.drifts.push_back(frames.back() - frames.front() - interval * double(frames.size() - 1));
+    play.cpuPerTick.push_back((to.cpuMs - from.cpuMs) / double(frames.size()));
+    play.rssKb.push_back(to.rssKb);
+    play.anonKb.push_back(to.anonKb);
+    play.ticks += int(frames.size()) - 1;
+}
+
+std::vector<double> Abs(const std::vector<double>& v)
+{
+    std::vector<double> a;
+    for (double x : v)
+        a.push_back(std::fabs(x));
+    return a;
+}
+
+// The largest drift in size, with its sign.
+double WorstDrift(const std::vector<double>& drifts)
+{
+    double worst = NAN;
+    for (double d : drifts)
+        if (std::isnan(worst) || std::fabs(d) > std::fabs(worst))
+            worst = d;
+    return worst;
+}
+
+QString Num(double v, int decimals)
+{
+    return std::isnan(v) ? QStringLiteral("–") : QString::number(v, 'f', decimals);
+}
+
+QString Ratio(double a, double b)
+{
+    return std::isnan(a) || std::isnan(b) || b == 0 ? QStringLiteral("–") : QString::number(a / b, 'f', 2);
+}
+
+// One panel per interval: how the periods of both programs spread around
+// the interval, as the share of periods in each bin of signed error.
+void Draw(const QString& path, const QList<int>& intervals, const QMap<int, Play> (&plays)[2])
+{
+    const int panelWidth = 420, panelHeight = 300, margin = 10;
+    QImage image(panelWidth * int(intervals.size()) + margin, panelHeight + 5, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont font = p.font();
+    font.setPixelSize(12);
+    p.setFont(font);
+    const QColor colors[2] = {QColor(0x1f, 0x5f, 0xbf), QColor(0xe0, 0x70, 0x10)};
+    const char* const names[2] = {"Kadrix", "bare Qt window"};
+
+    constexpr double kRange = 2.0; // ms either side
+    constexpr int kBins = 40;
+    for (int panel = 0; panel < intervals.size(); ++panel) {
+        const int interval = intervals[panel];
+        const QRectF plot(panel * panelWidth + 50, 30, panelWidth - 70, panelHeight - 70);
+        std::vector<double> shares[2];
+        double top = 0;
+        for (int k = 0; k < 2; ++k) {
+            const std::vector<double>& errors = plays[k].value(interval).errors;
+            shares[k].assign(kBins, 0);
+            for (double e : errors) {
+                const int bin = std::clamp(int(std::floor((e + kRange) / (2 * kRange) * kBins)), 0, kBins - 1);
+                shares[k][std::size_t(bin)] += 100.0 / double(errors.size());
+            }
+            top = std::max(top, *std::max_element(shares[k].begin(), shares[k].end()));
+        }
+        top = std::max(5.0, std::ceil(top / 5) * 5);
+
+        p.setPen(QColor(0xdd, 0xdd, 0xdd));
+        for (int g = 0; g <= 5; ++g) {
+            const double y = plot.bottom() - plot.height() * g / 5;
+            p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        }
+        p.setPen(Qt::black);
+        p.drawRect(plot);
+        for (int g = 0; g <= 5; ++g) {
+            const double y = plot.bottom() - plot.height() * g / 5;
+            p.drawText(QRectF(plot.left() - 45, y - 8, 40, 16), Qt::AlignRight | Qt::AlignVCenter,
+                       QString::number(top * g / 5, 'f', 0) + QLatin1Char('%'));
+        }
+        for (int g = -2; g <= 2; ++g) {
+            const double x = plot.left() + plot.width() * (g + kRange) / (2 * kRange);
+            p.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + 4));
+            p.drawText(QRectF(x - 30, plot.bottom() + 5, 60, 16), Qt::AlignCenter,
+                       (g > 0 ? QStringLiteral("+") : QString()) + QString::number(g) + QStringLiteral(" ms"));
+        }
+        p.drawText(QRectF(plot.left(), plot.bottom() + 22, plot.width(), 16), Qt::AlignCenter,
+                   QStringLiteral("period − interval; beyond ±2 ms in the end bins"));
+        QFont bold = font;
+        bold.setBold(true);
+        p.setFont(bold);
+        p.drawText(QRectF(plot.left(), 5, plot.width(), 20), Qt::AlignCenter,
+                   QStringLiteral("every %1 ms").arg(interval));
+        p.setFont(font);
+
+        for (int k = 0; k < 2; ++k) {
+            QPainterPath outline;
+            outline.moveTo(plot.left(), plot.bottom());
+            for (int b = 0; b < kBins; ++b) {
+                const double x0 = plot.left() + plot.width() * b / kBins;
+                const double x1 = plot.left() + plot.width() * (b + 1) / kBins;
+                const double y = plot.bottom() - plot.height() * std::min(1.0, shares[k][std::size_t(b)] / top);
+                outline.lineTo(x0, y);
+                outline.lineTo(x1, y);
+            }
+            outline.lineTo(plot.right(), plot.bottom());
+            QColor fill = colors[k];
+            fill.setAlpha(70);
+            p.fillPath(outline, fill);
+            p.setPen(QPen(colors[k], 1.5));
+            p.drawPath(outline);
+        }
+        for (int k = 0; k < 2; ++k) {
+            const QRectF key(plot.right() - 150, plot.top() + 8 + 18 * k, 12, 12);
+            p.fillRect(key, colors[k]);
+            p.setPen(Qt::black);
+            p.drawText(QRectF(key.right() + 5, key.top() - 2, 140, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                       QString::fromLatin1(names[k]));
+        }
+    }
+    p.end();
+    if (!image.save(path, "PNG"))
+        std::fprintf(stderr, "BenchReport: cannot write %s\n", qPrintable(path));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: BenchReport RESULTS-DIR PICTURE.png\n");
+        return 2;
+    }
+    const QDir dir(QString::fromLocal8Bit(argv[1]));
+
+    std::vector<double> startup[2];
+    std::vector<double> startupCpu[2];
+    QMap<int, Play> plays[2];
+    QMap<int, Play> big;
+    const QRegularExpression playName(QStringLiteral("^(play|big)-(kadrix|bare)-(\\d+)-\\d+\\.frames$"));
+    for (const QString& name : dir.entryList({QStringLiteral("*.frames")}, QDir::Files, QDir::Name)) {
+        const Recording r = Read(dir.filePath(name));
+        for (int k = 0; k < 2; ++k)
+            if (name.startsWith(QStringLiteral("startup-%1-").arg(QLatin1String(kPrograms[k]))) && !r.frames.empty()) {
+                startup[k].push_back(r.frames.front() - r.start);
+                startupCpu[k].push_back(r.paintedCpuMs);
+            }
+        const QRegularExpressionMatch m = playName.match(name);
+        if (!m.hasMatch())
+            continue;
+        const int interval = m.captured(3).toInt();
+        const int k = m.captured(2) == QLatin1String("kadrix") ? 0 : 1;
+        AddRecording(m.captured(1) == QLatin1String("big") ? big[interval] : plays[k][interval], r, interval);
+    }
+    QList<int> intervals = plays[0].keys();
+    std::sort(intervals.begin(), intervals.end());
+
+    QTextStream out(stdout);
+    out << "\n| | Kadrix | bare Qt window | ratio |\n|---|---:|---:|---:|\n";
+    const double start[2] = {Median(startup[0]), Median(startup[1])};
+    out << "| start-up to the first painted window, median of " << startup[0].size() << " | " << Num(start[0], 1)
+        << " ms | " << Num(start[1], 1) << " ms | " << Ratio(start[0], start[1]) << " |\n";
+    const double startCpu[2] = {Median(startupCpu[0]), Median(startupCpu[1])};
+    out << "| CPU time to the first painted window, median | " << Num(startCpu[0], 1) << " ms | "
+        << Num(startCpu[1], 1) << " ms | " << Ratio(startCpu[0], startCpu[1]) << " |\n";
+    std::vector<double> rss[2];
+    for (int k = 0; k < 2; ++k)
+        for (const Play& play : plays[k])
+            rss[k].insert(rss[k].end(), play.rssKb.begin(), play.rssKb.end());
+    const double memory[2] = {Median(rss[0]) / 1024, Median(rss[1]) / 1024};
+    out << "| resident memory playing, median | " << Num(memory[0], 1) << " MB | " << Num(memory[1], 1) << " MB | "
+        << Ratio(memory[0], memory[1]) << " |\n";
+
+    bool precise = true;
+    for (int interval : intervals) {
+        const Play* p[2] = {&plays[0][interval], &plays[1][interval]};
+        const std::vector<double> a[2] = {Abs(p[0]->errors), Abs(p[1]->errors)};
+        struct Row {
+            const char* what;
+            double v[2];
+            const char* unit;
+            int decimals;
+        };
+        const Row rows[] = {
+            {"median \\|period error\\|", {Median(a[0]), Median(a[1])}, "ms", 3},
+            {"99th percentile \\|period error\\|", {Percentile(a[0], 0.99), Percentile(a[1], 0.99)}, "ms", 3},
+            {"max \\|period error\\|", {Percentile(a[0], 1), Percentile(a[1], 1)}, "ms", 3},
+            {"worst drift over a run", {WorstDrift(p[0]->drifts), WorstDrift(p[1]->drifts)}, "ms", 2},
+            {"CPU per tick, median", {Median(p[0]->cpuPerTick), Median(p[1]->cpuPerTick)}, "ms", 3},
+        };
+        for (const Row& row : rows)
+            out << "| " << interval << " ms: " << row.what << " | " << Num(row.v[0], row.decimals) << ' ' << row.unit
+                << " | " << Num(row.v[1], row.decimals) << ' ' << row.unit << " | "
+                << (row.what[0] == 'w' ? QStringLiteral("") : Ratio(row.v[0], row.v[1])) << " |\n";
+        precise = precise && Median(a[0]) <= Median(a[1]) &&
+                  Median(p[0]->cpuPerTick) <= Median(p[1]->cpuPerTick);
+    }
+    out << "\nTicks measured per program and interval:";
+    for (int interval : intervals)
+        out << ' ' << interval << " ms: " << plays[0][interval].ticks << " and " << plays[1][interval].ticks << ';';
+    out << '\n';
+
+    const bool startupMet = start[0] <= kStartupRatioGoal * start[1];
+    const bool memoryMet = memory[0] - memory[1] <= kMemoryGoalMb;
+    out << "\nGoals:\n";
+    out << "- start-up at most " << kStartupRatioGoal << "x the bare window's: " << Ratio(start[0], start[1])
+        << "x, " << (startupMet ? "met" : "NOT met") << '\n';
+    out << "- resident memory at most " << kMemoryGoalMb << " MB above the bare window's: "
+        << Num(memory[0] - memory[1], 1) << " MB, " << (memoryMet ? "met" : "NOT met") << '\n';
+    out << "- median period error and CPU per tick no higher than the bare window's at every interval: "
+        << (precise ? "met" : "NOT met") << '\n';
+    // A file's contents could only stay in the program's own (anonymous)
+    // memory; the resident pages of the shared libraries vary by some tens
+    // of kB from run to run, whatever file plays.
+    for (auto it = big.begin(); it != big.end(); ++it) {
+        const Play& small = plays[0][it.key()];
+        const double smallAnon = Median(small.anonKb), largeAnon = Median(it.value().anonKb);
+        const bool met = std::fabs(largeAnon - smallAnon) <= kBigFileGoalKb;
+        out << "- own (anonymous) resident memory playing a 1 GiB file within " << kBigFileGoalKb
+            << " kB of a 1 KiB file's: " << Num(largeAnon, 0) << " kB against " << Num(smallAnon, 0) << " kB, "
+            << (met ? "met" : "NOT met") << " (in all " << Num(Median(it.value().rssKb), 0) << " kB against "
+            << Num(Median(small.rssKb), 0) << " kB)\n";
+    }
+    out.flush();
+
+    Draw(QString::fromLocal8Bit(argv[2]), intervals, plays);
+    std::printf("\nPicture: %s\n", argv[2]);
+    return 0;
+}

@@ -1,0 +1,189 @@
+#!/bin/bash
+# Kadrix side by side with a bare Qt 6 window (bench/BareWindow.cpp), both
+# measured from outside on one private Xvfb with a window manager, taking
+# turns: time to the first painted window, then playing the same file at
+# each interval, every repaint timed by FrameClock as it reaches the X
+# server, CPU and resident memory read from /proc around the measured ticks.
+# BenchReport then prints the table and draws the picture.
+#
+# usage: bench/side-by-side.sh BUILD-DIR [PICTURE.png]
+#   BENCH_QUICK=1   fewer start-ups, fewer ticks, one round
+#   BENCH_KEEP=1    keeps the folder of raw timings
+#   BENCH_KADRIX=PROGRAM   measures another build of Kadrix
+set -u
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath "${1:?usage: side-by-side.sh BUILD-DIR [PICTURE.png]}")
+picture=${2:-$build/bench/side-by-side.png}
+KADRIX=${BENCH_KADRIX:-$build/app/Kadrix}
+BARE=$build/bench/BareWindow
+CLOCK=$build/bench/FrameClock
+REPORT=$build/bench/BenchReport
+X11SHOT=$build/tests/e2e/x11shot
+for tool in "$KADRIX" "$BARE" "$CLOCK" "$REPORT" "$X11SHOT"; do
+    [ -x "$tool" ] || { echo "$tool is missing: run 'make build' first" >&2; exit 1; }
+done
+
+if [ -n "${BENCH_QUICK-}" ]; then
+    STARTS=5 ROUNDS=1 RUNS="10:200 40:100 1000:8"
+else
+    STARTS=10 ROUNDS=2 RUNS="10:500 40:250 1000:30"
+fi
+
+# shellcheck source-path=SCRIPTDIR/../tests/e2e
+. "$root/tests/e2e/x11session.sh"
+
+OPENBOX_PID=
+CLOCK_PID=
+bench_end()
+{
+    local status=$?
+    session_stop_process CLOCK_PID
+    session_stop_process OPENBOX_PID
+    [ -n "${BENCH_KEEP-}" ] && SESSION_KEEP=1
+    (exit "$status")
+    session_end
+}
+trap bench_end EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+session_start bench
+results=$SESSION_DIR/results
+mkdir -p "$results"
+
+session_step "starting the window manager"
+openbox --sm-disable >"$SESSION_DIR/openbox.log" 2>&1 &
+OPENBOX_PID=$!
+deadline=$((SECONDS + SESSION_WAIT))
+until x xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    kill -0 "$OPENBOX_PID" 2>/dev/null || session_fail "openbox ended: $(cat "$SESSION_DIR/openbox.log")"
+    [ "$SECONDS" -lt "$deadline" ] || session_fail "openbox did not start"
+    sleep 0.05
+done
+
+# The file both play: lines of a few words, Russian and English, 1 KiB.
+text=$SESSION_DIR/text.txt
+for i in $(seq 1 12); do
+    printf 'Строка %02d: каждая строка сменяет предыдущую\n' "$i"
+done | head -c 1024 >"$text"
+# The same lines over its first MiB, then a hole up to 1 GiB.
+big=$SESSION_DIR/big.txt
+for _ in $(seq 1 1024); do cat "$text"; done >"$big"
+truncate -s 1G "$big"
+
+store=$XDG_CONFIG_HOME/Orvanta/$(basename "$KADRIX").conf
+# usage: kadrix_settings INTERVAL FILE
+# The stored pace and one recent entry, FILE, to open from the File menu.
+kadrix_settings()
+{
+    mkdir -p "$(dirname "$store")"
+    printf '[TMainForm]\nTimer_Interval=%s\n\n[TMainForm.MRUManager]\nItem_0=%s\n' "$1" "$2" >"$store"
+}
+
+# usage: clock_start OUTPUT PROGRAM [ARGUMENT...]
+# Starts PROGRAM under FrameClock and waits for its first painted window:
+# KADRIX_PID (whatever the program) and MAIN_WINDOW.
+clock_start()
+{
+    local output=$1
+    shift
+    "$CLOCK" "$output" -- "$@" >>"$SESSION_DIR/programs.log" 2>&1 &
+    CLOCK_PID=$!
+    local deadline=$((SECONDS + SESSION_WAIT)) frame
+    while :; do
+        frame=$(grep -m 1 '^frame ' "$output" 2>/dev/null)
+        [ -n "$frame" ] && break
+        kill -0 "$CLOCK_PID" 2>/dev/null || session_fail "$(basename "$1") ended: $(tail -n 5 "$SESSION_DIR/programs.log")"
+        [ "$SECONDS" -lt "$deadline" ] || session_fail "no window of $(basename "$1") within ${SESSION_WAIT}s"
+        sleep 0.02
+    done
+    KADRIX_PID=$(awk '$1 == "start" { print $3 }' "$output")
+    MAIN_WINDOW=${frame##* }
+}
+
+clock_stop()
+{
+    session_stop_process CLOCK_PID
+    KADRIX_PID=
+}
+
+# usage: measure SECONDS-OF-WARM-UP SECONDS-MEASURED
+# Marks the start and end of the measured ticks in FrameClock's output.
+measure()
+{
+    sleep "$1"
+    kill -USR1 "$CLOCK_PID"
+    sleep "$2"
+    kill -USR1 "$CLOCK_PID"
+    sleep 0.2
+}
+
+seconds()
+{
+    awk -v ms="$1" -v n="$2" 'BEGIN { printf "%.3f", ms * n / 1000 }'
+}
+
+# usage: play_kadrix OUTPUT INTERVAL TICKS FILE
+play_kadrix()
+{
+    kadrix_settings "$2" "$4"
+    clock_start "$1" "$KADRIX"
+    session_step "Kadrix: opening $(basename "$4") from the recent list, $2 ms"
+    file_menu_keys Up Return
+    wait_title "$MAIN_WINDOW" "Kadrix: $4"
+    x xdotool mousemove 1000 750 || session_fail "xdotool cannot move the pointer"
+    measure "$(seconds "$2" 3)" "$(seconds "$2" "$3")"
+    clock_stop
+}
+
+# usage: play_bare OUTPUT INTERVAL TICKS FILE
+play_bare()
+{
+    session_step "bare window: playing $(basename "$4"), $2 ms"
+    clock_start "$1" "$BARE" "$4" "$2"
+    x xdotool mousemove 1000 750 || session_fail "xdotool cannot move the pointer"
+    measure "$(seconds "$2" 3)" "$(seconds "$2" "$3")"
+    clock_stop
+}
+
+# Settle fonts and caches once for both before anything is timed.
+kadrix_settings 1000 "$text"
+clock_start "$results/warm-kadrix.frames" "$KADRIX"
+clock_stop
+clock_start "$results/warm-bare.frames" "$BARE" "$text" 1000
+clock_stop
+rm -f "$results"/warm-*.frames
+
+for i in $(seq 1 "$STARTS"); do
+    session_step "start-up $i of $STARTS"
+    for program in kadrix bare; do
+        [ $((i % 2)) -eq 0 ] && program=$([ "$program" = kadrix ] && echo bare || echo kadrix)
+        if [ "$program" = kadrix ]; then
+            clock_start "$results/startup-kadrix-$i.frames" "$KADRIX"
+        else
+            clock_start "$results/startup-bare-$i.frames" "$BARE" "$text" 1000
+        fi
+        clock_stop
+    done
+done
+
+for round in $(seq 1 "$ROUNDS"); do
+    for run in $RUNS; do
+        interval=${run%%:*} ticks=${run##*:}
+        if [ $((round % 2)) -eq 1 ]; then
+            play_kadrix "$results/play-kadrix-$interval-$round.frames" "$interval" "$ticks" "$text"
+            play_bare "$results/play-bare-$interval-$round.frames" "$interval" "$ticks" "$text"
+        else
+            play_bare "$results/play-bare-$interval-$round.frames" "$interval" "$ticks" "$text"
+            play_kadrix "$results/play-kadrix-$interval-$round.frames" "$interval" "$ticks" "$text"
+        fi
+        if [ "$round" -eq 1 ] && [ "$interval" -eq 10 ]; then
+            play_kadrix "$results/big-kadrix-$interval-$round.frames" "$interval" "$ticks" "$big"
+        fi
+    done
+done
+
+session_step "reporting"
+printf 'Machine: %s, %s CPUs; %s\n' "$(uname -m)" "$(nproc)" "$(uptime | sed 's/^ *//')"
+"$REPORT" "$results" "$picture" || session_fail "BenchReport failed"
