@@ -35,15 +35,24 @@ write_store()
 }
 
 # usage: menu_answers
-# The window answers: its File menu opens on a click and closes on Escape.
+# The window answers: its File menu opens on a click and closes on Escape. A
+# click that the window did not see (the pointer stood on the spot of the
+# last program's menu, so no pointer entered it) is given again.
 menu_answers()
 {
     session_step "$CASE: the File menu opens"
-    local before menu
+    local before menu= deadline=$((SECONDS + SESSION_WAIT)) attempt
     before=$(kadrix_windows)
-    x xdotool mousemove --window "$MAIN_WINDOW" 26 9 click 1 || session_fail "xdotool cannot click"
-    wait_new_window "$before" "the File menu"
-    menu=$NEW_WINDOW
+    while [ -z "$menu" ]; do
+        x xdotool mousemove 0 0 mousemove --window "$MAIN_WINDOW" 26 9 click 1 || session_fail "xdotool cannot click"
+        attempt=$((SECONDS + 5))
+        while [ -z "$menu" ] && [ "$SECONDS" -lt "$attempt" ]; do
+            kadrix_alive
+            menu=$(comm -13 <(printf '%s\n' "$before") <(kadrix_windows) | head -n 1)
+            sleep 0.05
+        done
+        [ -n "$menu" ] || [ "$SECONDS" -lt "$deadline" ] || session_fail "the File menu did not open in ${SESSION_WAIT}s"
+    done
     x xdotool key --clearmodifiers Escape || session_fail "xdotool cannot type"
     wait_window_gone "$menu" "the File menu"
 }
