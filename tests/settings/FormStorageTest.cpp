@@ -105,6 +105,12 @@ struct PlacementCase {
     std::optional<QRect> applied;
 };
 
+// Named in test listings by its name, not by a dump of its bytes.
+void PrintTo(const PlacementCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class Placement : public FormStorageTest, public ::testing::WithParamInterface<PlacementCase> {};
 
 TEST_P(Placement, IsAppliedOnlyWhenItFitsThisScreen)
@@ -150,6 +156,11 @@ struct HostileCase {
     QList<QRect> screens;
     QRect applied;
 };
+
+void PrintTo(const HostileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class HostilePlacement : public FormStorageTest, public ::testing::WithParamInterface<HostileCase> {};
 
