@@ -1,10 +1,10 @@
 #include "Application.h"
 
+#include <QFontMetrics>
 #include <QLibraryInfo>
+#include <QList>
 #include <QMessageBox>
 #include <QScreen>
-#include <QFontMetrics>
-#include <QList>
 #include <QTextLayout>
 #include <QTranslator>
 #include <QtGlobal>
@@ -97,7 +97,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QMessageBox::resizeEvent(event);
-        const int most = screen()->availableGeometry().width() * 3 / 4;
+        const QScreen* on = screen();
+        const int most = on ? on->availableGeometry().width() * 3 / 4 : width();
         if (width() > most) {
             setFixedWidth(most);
             adjustPosition(parentWidget());
