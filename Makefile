@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build run test test-windows bench screenshot install uninstall package clean
+.PHONY: all deps configure build run test sanitize test-windows bench screenshot install uninstall package clean
 
 all: build
 
@@ -22,6 +22,18 @@ run: build
 
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# Every test again, built with AddressSanitizer and UBSan in a folder of its
+# own. Leaks inside system libraries are suppressed in tests/lsan.supp, never
+# the project's own.
+SANITIZE_DIR ?= build-sanitize
+sanitize: deps
+	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKADRIX_SANITIZE=ON >/dev/null
+	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	@ASAN_OPTIONS=detect_leaks=1 \
+	 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	 ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
 # The parts without Qt, cross-built for Windows with MinGW and tested under Wine.
 WINDOWS_BUILD_DIR ?= build-windows
@@ -63,4 +75,4 @@ package: build
 	@cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD_DIR) $(BUILD_DIR)-portable-timer $(WINDOWS_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(BUILD_DIR)-portable-timer $(SANITIZE_DIR) $(WINDOWS_BUILD_DIR)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QFont>
+#include <QRect>
 #include <QString>
 
 #include <exception>
@@ -33,14 +35,16 @@ public:
     static QString ErrorText(const std::string& message);
     // The box's title: the application title cut to 255 characters.
     static QString ErrorTitle(const QString& title);
+    // What to give setWindowTitle() so that the window shows title as it is.
+    static QString LiteralTitle(const QString& title);
+    // The text as the box shows it in font on a screen of that size: in
+    // lines that fit its width, a text too long for its height cut in the
+    // middle.
+    static QString FitText(const QString& text, const QFont& font, const QRect& screen);
 
 private:
     QString title_;
 };
-
-// A window title that shows text as it is: Qt takes "[*]" in a title for
-// its modified-marker placeholder and removes it, unless it is doubled.
-QString LiteralTitle(const QString& text);
 
 // Runs handler, sending any error it throws to the error report, so that no
 // exception ever crosses the Qt event loop.

@@ -36,7 +36,8 @@ struct FontProps {
     bool operator==(const FontProps&) const = default;
 };
 
-// a * b / c rounded half away from zero, as the Windows call of that name.
+// a * b / c rounded half away from zero, as the Windows call of that name;
+// -1 when c is 0 or the result does not fit in 32 bits.
 int MulDiv(int a, int b, int c);
 
 } // namespace kadrix

@@ -46,20 +46,31 @@ QString FourNumbers(int a, int b, int c, int d)
     return QStringLiteral("%1,%2,%3,%4").arg(a).arg(b).arg(c).arg(d);
 }
 
-// A rectangle that no screen shows any more (its monitor was removed) is
-// moved onto the primary screen, keeping its size.
-QRect OnSomeScreen(const QRect& rect, const QList<QRect>& screens)
+// The stored rectangle as the window may take it. Its words can be anything a
+// damaged file holds, so the work is done in 64 bits: the size is cut to what
+// the screens together can show (a window of 2000000000 pixels would ask for
+// gigabytes of backing store), and a rectangle that no screen shows any more
+// (its monitor was removed) is moved onto the primary screen, keeping its
+// size. The result is a rectangle of positive size on some screen.
+QRect OnSomeScreen(const std::array<int, 4>& ltrb, const QList<QRect>& screens)
 {
-    if (screens.isEmpty())
-        return rect;
+    QRect all;
     for (const QRect& screen : screens)
-        if (screen.intersects(rect))
-            return rect;
-    const QRect primary = screens.first();
-    QRect moved = rect;
-    moved.moveLeft(std::clamp(rect.left(), primary.left(), std::max(primary.left(), primary.right() + 1 - rect.width())));
-    moved.moveTop(std::clamp(rect.top(), primary.top(), std::max(primary.top(), primary.bottom() + 1 - rect.height())));
-    return moved;
+        all |= screen;
+    qint64 left = ltrb[0];
+    qint64 top = ltrb[1];
+    const qint64 width = std::clamp<qint64>(qint64(ltrb[2]) - ltrb[0], 1, std::max(1, all.width()));
+    const qint64 height = std::clamp<qint64>(qint64(ltrb[3]) - ltrb[1], 1, std::max(1, all.height()));
+    const auto shows = [&](const QRect& screen) {
+        return left <= screen.right() && left + width > screen.left() && top <= screen.bottom() &&
+               top + height > screen.top();
+    };
+    if (std::none_of(screens.begin(), screens.end(), shows)) {
+        const QRect& primary = screens.first();
+        left = std::clamp<qint64>(left, primary.left(), std::max<qint64>(primary.left(), primary.right() + 1 - width));
+        top = std::clamp<qint64>(top, primary.top(), std::max<qint64>(primary.top(), primary.bottom() + 1 - height));
+    }
+    return QRect(int(left), int(top), int(width), int(height));
 }
 
 } // namespace
@@ -106,8 +117,10 @@ void FormStorage::ReadPlacement(const SettingsStore& store)
     const int ppi = IntegerOr(store.Read(section_, QStringLiteral("PixelsPerInch")), host_.PixelsPerInch());
     if ((minMax.isEmpty() && norm.isEmpty()) || ppi != host_.PixelsPerInch() || ltrb[0] >= ltrb[2])
         return;
-    const QRect stored(QPoint(ltrb[0], ltrb[1]), QSize(ltrb[2] - ltrb[0], ltrb[3] - ltrb[1]));
-    host_.ApplyNormalRect(OnSomeScreen(stored, host_.ScreenRects()));
+    // With no screen to measure it against, the designed rectangle stays.
+    const QList<QRect> screens = host_.ScreenRects();
+    if (!screens.isEmpty())
+        host_.ApplyNormalRect(OnSomeScreen(ltrb, screens));
 }
 
 void FormStorage::LoadProps(const SettingsStore& store)

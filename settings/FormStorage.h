@@ -28,6 +28,9 @@ class PlacementHost {
 public:
     virtual ~PlacementHost() = default;
     virtual WindowPlacement Placement() const = 0;
+    // The stored normal rectangle, whatever the file held: of positive size,
+    // no wider or taller than the screens of ScreenRects() together, and
+    // shown by at least one of them.
     virtual void ApplyNormalRect(const QRect& rect) = 0;
     virtual QSize ScreenSize() const = 0; // of the primary screen, in pixels
     virtual int PixelsPerInch() const = 0;

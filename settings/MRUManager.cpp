@@ -110,7 +110,20 @@ void MRUManager::Click(int index, const QString& caption) const
 QString MRUManager::Caption(int index, const QString& name)
 {
     const QChar position = index < 9 ? QChar(u'1' + index) : QChar(u'A' + (index - 9));
-    return QStringLiteral("&") + position + QLatin1Char('\t') + name;
+    // A name from a damaged settings file can be a megabyte long: the menu
+    // would measure all of it at every showing, for a caption wider than
+    // any screen. Both ends of a path say the most.
+    QString shown = name;
+    if (shown.size() > kLongestShownName) {
+        qsizetype head = kLongestShownName / 2;
+        qsizetype tail = kLongestShownName - head - 1;
+        if (shown[head - 1].isHighSurrogate())
+            --head;
+        if (shown[shown.size() - tail].isLowSurrogate())
+            --tail;
+        shown = shown.left(head) + QChar(0x2026) + shown.right(tail);
+    }
+    return QStringLiteral("&") + position + QLatin1Char('\t') + shown;
 }
 
 } // namespace kadrix

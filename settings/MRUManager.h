@@ -48,8 +48,10 @@ public:
                        int userData)>
         OnClick;
 
-    // The menu caption of the entry at index: "&1<TAB>name" ... "&A<TAB>name".
+    // The menu caption of the entry at index: "&1<TAB>name" ... "&A<TAB>name";
+    // a name longer than kLongestShownName characters is cut in its middle.
     static QString Caption(int index, const QString& name);
+    static constexpr qsizetype kLongestShownName = 255;
 
 private:
     enum class Mode { Append, InsertTop };

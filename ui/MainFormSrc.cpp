@@ -360,7 +360,7 @@ void TMainForm::PropertyChanged(Property property)
                                                                 : DisplayUtf8(s.Label.Caption)));
         break;
     case Property::Caption:
-        setWindowTitle(LiteralTitle(DecodeName(s.Caption)));
+        setWindowTitle(Application::LiteralTitle(DecodeName(s.Caption)));
         break;
     case Property::Title:
         if (Application* app = Application::Instance())

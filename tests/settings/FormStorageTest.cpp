@@ -105,6 +105,12 @@ struct PlacementCase {
     std::optional<QRect> applied;
 };
 
+// Named in test listings by its name, not by a dump of its bytes.
+void PrintTo(const PlacementCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class Placement : public FormStorageTest, public ::testing::WithParamInterface<PlacementCase> {};
 
 TEST_P(Placement, IsAppliedOnlyWhenItFitsThisScreen)
@@ -141,6 +147,58 @@ INSTANTIATE_TEST_SUITE_P(
                       QRect(480, 100, 544, 140)},
         PlacementCase{"PartlyVisibleStaysWhereItWas", "NormPos=\"1000,700,1544,840\"\n", QRect(1000, 700, 544, 140)}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Rectangles that a damaged file can hold: the window never grows beyond the
+// screens, and no word overflows the arithmetic.
+struct HostileCase {
+    const char* name;
+    QByteArray normPos;
+    QList<QRect> screens;
+    QRect applied;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HostilePlacement : public FormStorageTest, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostilePlacement, StaysWithinTheScreens)
+{
+    window.screens = GetParam().screens;
+    WriteStoreFile("[TMainForm]\nPixelsPerInch=96\nNormPos=\"" + GetParam().normPos + "\"\n");
+    EXPECT_EQ(RestoreError(), "");
+    EXPECT_EQ(window.applied, QList<QRect>{GetParam().applied});
+}
+
+const QList<QRect> kOneScreen{QRect(0, 0, 1024, 768)};
+const QList<QRect> kTwoScreens{QRect(0, 0, 1024, 768), QRect(1024, 0, 1280, 1024)};
+
+INSTANTIATE_TEST_SUITE_P(
+    , HostilePlacement,
+    ::testing::Values(
+        HostileCase{"Huge", "0,0,2000000000,2000000000", kOneScreen, QRect(0, 0, 1024, 768)},
+        HostileCase{"WholeRangeWide", "-2147483648,0,2147483647,100", kOneScreen, QRect(0, 0, 1024, 100)},
+        HostileCase{"WholeRangeTall", "0,-2147483648,100,2147483647", kOneScreen, QRect(0, 0, 100, 768)},
+        HostileCase{"WholeRangeBothWays", "-2147483648,-2147483648,2147483647,2147483647", kOneScreen,
+                    QRect(0, 0, 1024, 768)},
+        HostileCase{"FarCorner", "2147483000,2147483000,2147483647,2147483647", kOneScreen,
+                    QRect(377, 121, 647, 647)},
+        HostileCase{"LowestCorner", "-2147483648,-2147483648,-2147483647,-2147483647", kOneScreen,
+                    QRect(0, 0, 1, 1)},
+        HostileCase{"BottomAboveTop", "10,220,310,20", kOneScreen, QRect(10, 220, 300, 1)},
+        HostileCase{"HugeOverTwoScreens", "0,0,2000000000,2000000000", kTwoScreens, QRect(0, 0, 2304, 1024)},
+        HostileCase{"OnTheSecondScreenOnlyCut", "1100,10,9000,9000", kTwoScreens, QRect(1100, 10, 2304, 1024)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FormStorageTest, NoScreenKeepsTheDesign)
+{
+    window.screens.clear();
+    WriteStoreFile("[TMainForm]\nNormPos=\"10,20,310,220\"\n");
+    EXPECT_EQ(RestoreError(), "");
+    EXPECT_TRUE(window.applied.isEmpty());
+}
 
 TEST_F(FormStorageTest, RestoreThenSaveWritesBackTheSameRectangle)
 {

@@ -49,6 +49,25 @@ TEST_F(MRUManagerTest, NumbersEntriesOneToNineThenA)
     EXPECT_EQ(MRUManager::Caption(9, QStringLiteral("x")), QStringLiteral("&A\tx"));
 }
 
+TEST_F(MRUManagerTest, LongNameShowsBothEndsAndStaysWhole)
+{
+    const QString longest = QStringLiteral("/") + QString(MRUManager::kLongestShownName - 1, u'x');
+    EXPECT_EQ(MRUManager::Caption(0, longest), QStringLiteral("&1\t") + longest);
+
+    const QString huge = QStringLiteral("/start/") + QString(1 << 20, u'x') + QStringLiteral("/end.txt");
+    const QString caption = MRUManager::Caption(0, huge);
+    EXPECT_EQ(caption.size(), 3 + MRUManager::kLongestShownName);
+    EXPECT_TRUE(caption.startsWith(QStringLiteral("&1\t/start/xxx")));
+    EXPECT_TRUE(caption.contains(QChar(0x2026)));
+    EXPECT_TRUE(caption.endsWith(QStringLiteral("xxx/end.txt")));
+
+    list.Add(huge, 0);
+    QString chosen;
+    list.OnClick = [&](const MRUManager*, const QString& name, const QString&, int) { chosen = name; };
+    list.Click(0, caption);
+    EXPECT_EQ(chosen, huge) << "the entry keeps the whole name";
+}
+
 TEST_F(MRUManagerTest, RepeatedNameMovesToTheEndAndKeepsItsFirstSpelling)
 {
     struct Case {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 using namespace kadrix;
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -96,4 +98,11 @@ TEST(FontProps, SizeAndHeightFollowThePixelsPerInch)
     EXPECT_EQ(font.Height, -20);
     EXPECT_EQ(MulDiv(-7, 3, 2), -11) << "halves round away from zero";
     EXPECT_EQ(MulDiv(1, 1, 0), -1);
+    EXPECT_EQ(MulDiv(INT_MAX, 96, 72), -1) << "beyond 32 bits";
+    EXPECT_EQ(MulDiv(INT_MIN, 96, 72), -1) << "beyond 32 bits";
+    EXPECT_EQ(MulDiv(INT_MIN, 72, 96), -1610612736);
+    EXPECT_EQ(MulDiv(INT_MIN, 1, 1), INT_MIN);
+    font.PixelsPerInch = 96;
+    font.SetSize(INT_MAX);
+    EXPECT_EQ(font.Height, 1) << "no wrapped height from a size beyond reason";
 }
