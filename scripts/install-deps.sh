@@ -33,6 +33,7 @@ appstream
 dpkg-dev
 librsvg2-bin
 libxcb-damage0-dev
+libxcb1-dev
 "
 
 missing=""

@@ -12,6 +12,7 @@
 #include "SettingsStore.h"
 #include "TextForms.h"
 #include "TickTimer.h"
+#include "WindowFrame.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -30,6 +31,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <memory>
@@ -210,31 +212,23 @@ void TMainForm::ShowLabelColors()
 
 QRect TMainForm::OuterRect() const
 {
-    return isVisible() ? frameGeometry() : geometry();
+    return isVisible() ? geometry().marginsAdded(WindowFrame(this)) : geometry();
 }
 
-namespace {
-QMargins FrameMargins(const QWidget* window)
-{
-    const QRect frame = window->frameGeometry();
-    const QRect inner = window->geometry();
-    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-            frame.bottom() - inner.bottom()};
-}
-} // namespace
 
 void TMainForm::SetOuterRect(const QRect& rect)
 {
     outerWanted_ = rect;
     normalOuter_ = rect;
-    frameUsed_ = FrameMargins(this);
+    frameUsed_ = WindowFrame(this);
     clientSet_ = rect.marginsRemoved(frameUsed_);
     setGeometry(clientSet_);
 }
 
 void TMainForm::WatchFrame()
 {
-    frameWatchEnd_.start();
+    frameWatchStart_.start();
+    frameWatchEnd_.invalidate();
     frameWatch_.start(kFrameCheckMs, this);
     // Where the window system frames a window as it creates it, the frame
     // is known already.
@@ -244,17 +238,31 @@ void TMainForm::WatchFrame()
 // Under X11 the window manager adds its frame only once the window is mapped,
 // and the rectangle was applied without it: until then Qt knows no frame.
 // As soon as the frame shows up, the rectangle is applied again so that the
-// outer one is what was asked for. Only a window that still stands where it
-// was put is corrected: a move or resize of the user's is never undone.
+// outer one is what was asked for. Only a window that stands where it was put
+// is corrected, so a move or resize of the user's is never undone; while the
+// window manager takes the window over, Qt may report it elsewhere for a
+// moment, which only puts the correction off.
 void TMainForm::CheckFrame()
 {
-    const bool untouched = isVisible() && windowState() == Qt::WindowNoState && geometry() == clientSet_;
-    const QMargins frame = untouched ? FrameMargins(this) : QMargins();
-    if (untouched && frame != frameUsed_) {
+    if (!isVisible() || windowState() != Qt::WindowNoState) {
+        frameWatch_.stop();
+        return;
+    }
+    const bool inPlace = geometry() == clientSet_;
+    const QMargins frame = WindowFrame(this);
+    if (inPlace && frame != frameUsed_) {
         SetOuterRect(outerWanted_);
         return; // checked once more: the frame may still change with the size
     }
-    if (!untouched || !frame.isNull() || frameWatchEnd_.hasExpired(kFrameWaitMs))
+    // The wait for a frame counts from the moment the window is on screen: a
+    // busy machine may take long to map it, and a window manager frames it
+    // before it maps it.
+    const QWindow* handle = windowHandle();
+    if (!frameWatchEnd_.isValid() && handle && handle->isExposed())
+        frameWatchEnd_.start();
+    const bool waitedEnough = (frameWatchEnd_.isValid() && frameWatchEnd_.hasExpired(kFrameWaitMs)) ||
+                              frameWatchStart_.hasExpired(kFrameMapWaitMs);
+    if ((inPlace && !frame.isNull()) || waitedEnough)
         frameWatch_.stop();
 }
 
@@ -269,7 +277,7 @@ bool TMainForm::event(QEvent* event)
 {
     const QEvent::Type type = event->type();
     if ((type == QEvent::Move || type == QEvent::Resize) && isVisible() && windowState() == Qt::WindowNoState)
-        normalOuter_ = frameGeometry();
+        normalOuter_ = OuterRect();
     return QMainWindow::event(event);
 }
 

@@ -128,13 +128,15 @@ private:
     // the window rectangle that gave: the frame is known only once the window
     // is on screen, so it is watched for a short while after the first show.
     static constexpr int kFrameCheckMs = 10;
-    static constexpr int kFrameWaitMs = 3000;
+    static constexpr int kFrameWaitMs = 2000;     // once on screen
+    static constexpr int kFrameMapWaitMs = 60000; // to get on screen
     void WatchFrame();
     void CheckFrame();
     QRect outerWanted_;
     QMargins frameUsed_;
     QRect clientSet_;
     QBasicTimer frameWatch_;
+    QElapsedTimer frameWatchStart_;
     QElapsedTimer frameWatchEnd_;
     bool frameWatched_ = false;
     // The outer rectangle the window last had in its normal state.

@@ -108,13 +108,16 @@ close_error_box()
 }
 
 # usage: check_fits WINDOW WHAT
+# The outer rectangle counts: a window manager's frame must fit too.
 check_fits()
 {
-    window_geometry "$1" "$2"
-    if [ "$GEOMETRY_X" -lt 0 ] || [ "$GEOMETRY_Y" -lt 0 ] ||
-        [ $((GEOMETRY_X + GEOMETRY_WIDTH)) -gt "$screen_width" ] ||
-        [ $((GEOMETRY_Y + GEOMETRY_HEIGHT)) -gt "$screen_height" ]; then
-        session_fail "$2 is ${GEOMETRY_WIDTH}x$GEOMETRY_HEIGHT at $GEOMETRY_X,$GEOMETRY_Y, off the ${screen_width}x$screen_height screen"
+    local left top width height
+    outer_rect "$1"
+    read -r left top width height <<<"$OUTER_RECT"
+    if [ "$left" -lt 0 ] || [ "$top" -lt 0 ] ||
+        [ $((left + width)) -gt "$screen_width" ] ||
+        [ $((top + height)) -gt "$screen_height" ]; then
+        session_fail "$2 is ${width}x$height at $left,$top, frame included, off the ${screen_width}x$screen_height screen"
     fi
 }
 

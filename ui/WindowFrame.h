@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QMargins>
+
+class QWidget;
+
+namespace kadrix {
+
+// The frame the window manager draws around a top-level window, as it says
+// itself. Under X11 Qt works its frame margins out by walking the window tree
+// and caches them; while the window manager is still taking the window over
+// they can come out zero or nonsense. Elsewhere Qt's own margins are right.
+QMargins WindowFrame(const QWidget* window);
+
+} // namespace kadrix
