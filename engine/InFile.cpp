@@ -1,6 +1,7 @@
 #include "InFile.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kadrix {
 namespace {
@@ -67,10 +68,10 @@ InFile::Fill InFile::Refill()
 
     // A Ctrl-Z ends the text of this raw read; the next raw read goes on
     // behind it as usual.
-    const auto* begin = ahead_.data();
-    const auto* ctrlZ = std::find(begin, begin + len, kCtrlZ);
-    bool metCtrlZ = ctrlZ != begin + len;
-    len = static_cast<std::size_t>(ctrlZ - begin);
+    const auto* ctrlZ = static_cast<const unsigned char*>(std::memchr(ahead_.data(), kCtrlZ, len));
+    bool metCtrlZ = ctrlZ != nullptr;
+    if (metCtrlZ)
+        len = static_cast<std::size_t>(ctrlZ - ahead_.data());
 
     // Pull in the byte after a trailing CR so that a CR LF split across two
     // raw reads still ends one line, not two. That byte is where the next raw
@@ -102,26 +103,23 @@ InFile::Fill InFile::Refill()
     return metCtrlZ ? Fill::End : Fill::OnlyCrs;
 }
 
-InFile::Next InFile::NextByte(unsigned char& byte, bool consume, int& rawReadsLeft)
+InFile::Next InFile::Ahead(int& rawReadsLeft)
 {
-    if (aheadPos_ == aheadLen_) {
-        if (rawReadsLeft == 0)
-            return Next::Later;
-        --rawReadsLeft;
-        switch (Refill()) {
-        case Fill::End:
-            return Next::End;
-        case Fill::OnlyCrs:
-            // Skipping a run of CRs goes on at the next call, one raw read
-            // per call, so that a file of CRs costs a tick no more than text.
-            return Next::Later;
-        case Fill::Text:
-            break;
-        }
+    if (aheadPos_ < aheadLen_)
+        return Next::Byte;
+    if (rawReadsLeft == 0)
+        return Next::Later;
+    --rawReadsLeft;
+    switch (Refill()) {
+    case Fill::End:
+        return Next::End;
+    case Fill::OnlyCrs:
+        // Skipping a run of CRs goes on at the next call, one raw read per
+        // call, so that a file of CRs costs a tick no more than text does.
+        return Next::Later;
+    case Fill::Text:
+        break;
     }
-    byte = ahead_[aheadPos_];
-    if (consume)
-        ++aheadPos_;
     return Next::Byte;
 }
 
@@ -151,25 +149,30 @@ void InFile::ReadLine(char* buffer, std::size_t limit, char delimiter)
         Next next = Next::Byte;
         bool full = true;
         while (stored < most) {
-            unsigned char byte = 0;
-            next = NextByte(byte, true, rawReadsLeft);
+            next = Ahead(rawReadsLeft);
             if (next != Next::Byte) {
                 full = false;
                 break;
             }
-            if (byte == delim) {
+            const unsigned char* from = ahead_.data() + aheadPos_;
+            const std::size_t avail = std::min(aheadLen_ - aheadPos_, most - stored);
+            const auto* found = static_cast<const unsigned char*>(std::memchr(from, delim, avail));
+            const std::size_t n = found ? static_cast<std::size_t>(found - from) : avail;
+            std::memcpy(buffer + stored, from, n);
+            stored += n;
+            aheadPos_ += n;
+            if (found) {
+                ++aheadPos_;
                 full = false;
                 break;
             }
-            buffer[stored++] = static_cast<char>(byte);
         }
 
         if (full) {
             // The line filled the buffer. An LF right behind it belongs to it;
             // any other byte starts the next piece of the same long line.
-            unsigned char byte = 0;
-            next = NextByte(byte, false, rawReadsLeft);
-            if (next == Next::Byte && byte == delim)
+            next = Ahead(rawReadsLeft);
+            if (next == Next::Byte && ahead_[aheadPos_] == delim)
                 ++aheadPos_;
         }
         if (next == Next::Later) {

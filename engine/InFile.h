@@ -51,8 +51,8 @@ public:
 private:
     enum class Fill { Text, End, OnlyCrs };
     enum class Next { Byte, End, Later };
-    // The next byte of cleaned text, consumed or only looked at.
-    Next NextByte(unsigned char& byte, bool consume, int& rawReadsLeft);
+    // Refills the read-ahead if it is used up; Next::Byte when it holds one.
+    Next Ahead(int& rawReadsLeft);
     Fill Refill();
     void DropReadAhead();
 
