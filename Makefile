@@ -3,7 +3,10 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build run test bench screenshot clean
+FUZZ_DIR ?= $(BUILD_DIR)-fuzz
+FUZZ_SECONDS ?= 90
+
+.PHONY: all deps configure build run test bench fuzz screenshot clean
 
 all: build
 
@@ -25,6 +28,11 @@ test: build
 # Tick precision of the main window; BENCH_QUICK=1 shortens the 1000 ms run.
 bench: build
 	@$(BUILD_DIR)/bench/TickBench
+
+# The line source under libFuzzer, ASan and UBSan for FUZZ_SECONDS, built with
+# clang into FUZZ_DIR; findings land there as crash-* files.
+fuzz: deps
+	@./fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 # Renews docs/screenshot.png from the built program on a private Xvfb.
 screenshot: build

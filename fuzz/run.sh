@@ -42,5 +42,7 @@ cmake --build "$build" -j "${JOBS:-2}"
 
 mkdir -p "$build/corpus"
 # -max_len covers several raw reads and lines longer than the buffer.
+# A finding exits with 1, never with the 77 that means "skipped".
 exec "$build/InFileFuzz" -max_total_time="$seconds" -max_len=2560 -print_final_stats=1 \
+    -error_exitcode=1 -timeout_exitcode=1 \
     -artifact_prefix="$build/" "$@" "$build/corpus" "$here/corpus"
