@@ -26,8 +26,11 @@ test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 # Tick precision of the main window; BENCH_QUICK=1 shortens the 1000 ms run.
+# The worst file's cost per tick; BENCH_QUICK=1 or WORST_FILE_MIB=N shrinks
+# its 1024 MiB file of CRs.
 bench: build
 	@$(BUILD_DIR)/bench/TickBench
+	@$(BUILD_DIR)/bench/WorstFileBench
 
 # The line source under libFuzzer, ASan and UBSan for FUZZ_SECONDS, built with
 # clang into FUZZ_DIR; findings land there as crash-* files.
