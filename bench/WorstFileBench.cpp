@@ -13,8 +13,9 @@
 // until it has looped once; the text file (CR LF lines of 20 to 100
 // characters, looping) gets the same number of ticks. The two take turns in
 // batches of 1000 ticks so that both meet the same load. Per tick: CPU time
-// (CLOCK_THREAD_CPUTIME_ID over each batch, so the mean) and wall time (each
-// tick on its own, so the longest and the 99.9th percentile).
+// (CLOCK_THREAD_CPUTIME_ID over each batch, so the mean, and the part of it
+// spent in the kernel) and wall time (each tick on its own, so the longest
+// and the 99.9th percentile).
 #include "Playback.h"
 
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -42,6 +44,14 @@ double ThreadCpuSeconds()
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// The thread's CPU time in the kernel: the share of the file's system calls.
+double ThreadSystemSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
 }
 
 class TempFolder {
@@ -126,12 +136,14 @@ struct Player {
     long ticks = 0;
     long loops = 0;
     double cpuSeconds = 0;
+    double systemSeconds = 0;
     std::vector<float> wallMicros;
 
     // One batch of ticks.
     void Play(int n)
     {
         const double cpu0 = ThreadCpuSeconds();
+        const double sys0 = ThreadSystemSeconds();
         for (int i = 0; i < n; ++i) {
             const bool atEnd = playback.File().EndFlag();
             const auto t0 = Clock::now();
@@ -142,10 +154,12 @@ struct Player {
                 ++loops;
         }
         cpuSeconds += ThreadCpuSeconds() - cpu0;
+        systemSeconds += ThreadSystemSeconds() - sys0;
         ticks += n;
     }
 
     double CpuMicrosPerTick() const { return cpuSeconds * 1e6 / double(ticks); }
+    double SystemMicrosPerTick() const { return systemSeconds * 1e6 / double(ticks); }
     float Longest() const { return *std::max_element(wallMicros.begin(), wallMicros.end()); }
     float Percentile(double p) const
     {
@@ -200,15 +214,15 @@ int Run()
 
     std::printf("\nThe worst file, engine only (Playback::TimerTimer); load average %s before, %s after\n\n",
                 loadBefore.c_str(), LoadAverage().c_str());
-    std::printf("%-14s %9s %9s %7s %14s %14s %14s\n", "file", "size MiB", "ticks", "loops", "CPU us/tick",
-                "p99.9 wall us", "longest us");
+    std::printf("%-14s %9s %9s %6s %12s %12s %14s %12s\n", "file", "size MiB", "ticks", "loops", "CPU us/tick",
+                "of it sys", "p99.9 wall us", "longest us");
     for (const Player* p : {&crs, &text})
-        std::printf("%-14s %9llu %9ld %7ld %14.3f %14.1f %14.1f\n", p->name,
+        std::printf("%-14s %9llu %9ld %6ld %12.3f %12.3f %14.1f %12.1f\n", p->name,
                     static_cast<unsigned long long>(p->bytes >> 20), p->ticks, p->loops, p->CpuMicrosPerTick(),
-                    p->Percentile(0.999), p->Longest());
+                    p->SystemMicrosPerTick(), p->Percentile(0.999), p->Longest());
     const double cpuRatio = crs.CpuMicrosPerTick() / text.CpuMicrosPerTick();
     const double longestRatio = double(crs.Longest()) / double(text.Longest());
-    std::printf("%-14s %9s %9s %7s %14.2f %14.2f %14.2f\n", "CRs / text", "", "", "", cpuRatio,
+    std::printf("%-14s %9s %9s %6s %12.2f %12s %14.2f %12.2f\n", "CRs / text", "", "", "", cpuRatio, "",
                 double(crs.Percentile(0.999)) / double(text.Percentile(0.999)), longestRatio);
     std::printf("\nGoal, a tick of the CR file no worse than one of text: CPU per tick %s, longest tick %s\n",
                 cpuRatio <= 1.0 ? "met" : "MISSED", longestRatio <= 1.0 ? "met" : "MISSED");
