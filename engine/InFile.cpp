@@ -114,8 +114,8 @@ InFile::Next InFile::Ahead(int& rawReadsLeft)
     case Fill::End:
         return Next::End;
     case Fill::OnlyCrs:
-        // Skipping a run of CRs goes on at the next call, one raw read per
-        // call, so that a file of CRs costs a tick no more than text does.
+        // One raw read of CRs is enough to move on; skipping the rest of
+        // the run is left to the next calls, which keeps every tick short.
         return Next::Later;
     case Fill::Text:
         break;

@@ -54,6 +54,7 @@ private:
     // Refills the read-ahead if it is used up; Next::Byte when it holds one.
     Next Ahead(int& rawReadsLeft);
     Fill Refill();
+    // Forgets whatever was read from the file and not yet handed out.
     void DropReadAhead();
 
     FileApi& api_;
