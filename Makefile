@@ -4,7 +4,10 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build run test sanitize test-windows bench screenshot install uninstall package clean
+FUZZ_DIR ?= $(BUILD_DIR)-fuzz
+FUZZ_SECONDS ?= 90
+
+.PHONY: all deps configure build run test sanitize test-windows bench fuzz screenshot install uninstall package clean
 
 all: build
 
@@ -41,15 +44,22 @@ test-windows: deps
 	@./scripts/test-windows.sh $(WINDOWS_BUILD_DIR) $(JOBS)
 
 # Tick precision of the main window, with the timerfd and with the portable
-# tick timer, then Kadrix beside a bare Qt window on a private Xvfb, which
-# renews docs/side-by-side.png; BENCH_QUICK=1 shortens them all.
+# tick timer, the worst file's cost per tick (WORST_FILE_MIB=N shrinks its
+# 1024 MiB file of CRs), then Kadrix beside a bare Qt window on a private
+# Xvfb, which renews docs/side-by-side.png; BENCH_QUICK=1 shortens them all.
 bench: build
 	@$(BUILD_DIR)/bench/TickBench
 	@echo; echo "The same with the portable tick timer (KADRIX_PORTABLE_TIMER=ON, built in $(BUILD_DIR)-portable-timer):"
 	@cmake -S . -B $(BUILD_DIR)-portable-timer -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKADRIX_PORTABLE_TIMER=ON >/dev/null
 	@cmake --build $(BUILD_DIR)-portable-timer -j $(JOBS) --target TickBench
 	@$(BUILD_DIR)-portable-timer/bench/TickBench
+	@$(BUILD_DIR)/bench/WorstFileBench
 	@./bench/side-by-side.sh $(BUILD_DIR) docs/side-by-side.png
+
+# The line source under libFuzzer, ASan and UBSan for FUZZ_SECONDS, built with
+# clang into FUZZ_DIR; findings land there as crash-* files.
+fuzz: deps
+	@./fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 # Renews docs/screenshot.png from the built program on a private Xvfb.
 screenshot: build
@@ -75,4 +85,4 @@ package: build
 	@cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD_DIR) $(BUILD_DIR)-portable-timer $(SANITIZE_DIR) $(WINDOWS_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(BUILD_DIR)-portable-timer $(SANITIZE_DIR) $(WINDOWS_BUILD_DIR) $(FUZZ_DIR)

@@ -1,6 +1,7 @@
 #include "InFile.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kadrix {
 namespace {
@@ -44,64 +45,87 @@ void InFile::ClearState()
     end_ = fail_ = bad_ = false;
 }
 
-bool InFile::Refill()
+void InFile::DropReadAhead()
 {
-    if (!IsOpen())
-        return false;
-    for (;;) {
-        const long got = api_.Read(handle_, ahead_.data(), ahead_.size());
-        if (got <= 0)
-            return false;
-        std::size_t len = static_cast<std::size_t>(got);
-
-        // A Ctrl-Z ends the text of this raw read; the next raw read goes on
-        // behind it as usual.
-        const auto* begin = ahead_.data();
-        const auto* ctrlZ = std::find(begin, begin + len, kCtrlZ);
-        const bool metCtrlZ = ctrlZ != begin + len;
-        len = static_cast<std::size_t>(ctrlZ - begin);
-
-        // Pull in the byte after a trailing CR so that a CR LF split across
-        // two raw reads still ends one line, not two.
-        if (len > 0 && ahead_[len - 1] == kCR) {
-            unsigned char extra = 0;
-            const long more = api_.Read(handle_, &extra, 1);
-            if (more < 0)
-                return false;
-            if (more == 1)
-                ahead_[len - 1] = extra;
-        }
-
-        len = static_cast<std::size_t>(
-            std::remove(ahead_.begin(), ahead_.begin() + static_cast<long>(len), kCR) -
-            ahead_.begin());
-
-        if (len > 0) {
-            aheadPos_ = 0;
-            aheadLen_ = len;
-            return true;
-        }
-        if (metCtrlZ)
-            return false;
-        // The raw read held nothing but CRs: read on.
-    }
+    aheadPos_ = aheadLen_ = 0;
+    endAfterAhead_ = false;
+    pending_.clear();
+    unfinished_ = false;
 }
 
-InFile::Next InFile::NextByte(unsigned char& byte, bool consume)
+InFile::Fill InFile::Refill()
 {
-    if (aheadPos_ == aheadLen_) {
-        DropReadAhead();
-        if (!Refill())
-            return Next::End;
+    if (!IsOpen())
+        return Fill::End;
+    if (endAfterAhead_) {
+        endAfterAhead_ = false;
+        return Fill::End;
     }
-    byte = ahead_[aheadPos_];
-    if (consume)
-        ++aheadPos_;
+    const long got = api_.Read(handle_, ahead_.data(), ahead_.size());
+    if (got <= 0)
+        return Fill::End;
+    std::size_t len = static_cast<std::size_t>(got);
+
+    // A Ctrl-Z ends the text of this raw read; the next raw read goes on
+    // behind it as usual.
+    const auto* ctrlZ = static_cast<const unsigned char*>(std::memchr(ahead_.data(), kCtrlZ, len));
+    bool metCtrlZ = ctrlZ != nullptr;
+    if (metCtrlZ)
+        len = static_cast<std::size_t>(ctrlZ - ahead_.data());
+
+    // Pull in the byte after a trailing CR so that a CR LF split across two
+    // raw reads still ends one line, not two. That byte is where the next raw
+    // read would have started, so a Ctrl-Z in it ends the data there, as one
+    // at the start of a raw read does; the text before it still counts.
+    if (len > 0 && ahead_[len - 1] == kCR) {
+        unsigned char extra = 0;
+        const long more = api_.Read(handle_, &extra, 1);
+        if (more < 0)
+            return Fill::End;
+        if (more == 1 && extra == kCtrlZ) {
+            metCtrlZ = true;
+            endAfterAhead_ = true;
+        } else if (more == 1) {
+            ahead_[len - 1] = extra;
+        }
+    }
+
+    len = static_cast<std::size_t>(
+        std::remove(ahead_.begin(), ahead_.begin() + static_cast<long>(len), kCR) -
+        ahead_.begin());
+
+    if (len > 0) {
+        aheadPos_ = 0;
+        aheadLen_ = len;
+        return Fill::Text;
+    }
+    endAfterAhead_ = false;
+    return metCtrlZ ? Fill::End : Fill::OnlyCrs;
+}
+
+InFile::Next InFile::Ahead(int& rawReadsLeft)
+{
+    if (aheadPos_ < aheadLen_)
+        return Next::Byte;
+    if (rawReadsLeft == 0)
+        return Next::Later;
+    --rawReadsLeft;
+    switch (Refill()) {
+    case Fill::End:
+        return Next::End;
+    case Fill::OnlyCrs:
+        // One raw read of CRs is enough to move on; skipping the rest of
+        // the run is left to the next calls, which keeps every tick short.
+        return Next::Later;
+    case Fill::Text:
+        break;
+    }
     return Next::Byte;
 }
 
 void InFile::ReadLine(char* buffer, std::size_t limit, char delimiter)
 {
+    unfinished_ = false;
     // Too small to hold one byte and the closing zero: no progress is possible.
     if (limit < 2 || AnyFlag()) {
         if (limit > 0)
@@ -111,35 +135,54 @@ void InFile::ReadLine(char* buffer, std::size_t limit, char delimiter)
     }
 
     const auto delim = static_cast<unsigned char>(delimiter);
-    std::size_t stored = 0;
+    const std::size_t most = limit - 1;
+    std::size_t stored = std::min(pending_.size(), most);
+    pending_.copy(buffer, stored);
+    pending_.erase(0, stored);
     try {
-        bool atEnd = false;
-        bool full = true;
-        while (stored < limit - 1) {
-            unsigned char byte = 0;
-            if (NextByte(byte, true) == Next::End) {
-                atEnd = true;
-                full = false;
-                break;
-            }
-            if (byte == delim) {
-                full = false;
-                break;
-            }
-            buffer[stored++] = static_cast<char>(byte);
+        if (!pending_.empty()) {
+            // Left by a call with a larger limit: hand it out in pieces.
+            buffer[stored] = '\0';
+            return;
         }
-        buffer[stored] = '\0';
+        int rawReadsLeft = kRawReadsPerCall;
+        Next next = Next::Byte;
+        bool full = true;
+        while (stored < most) {
+            next = Ahead(rawReadsLeft);
+            if (next != Next::Byte) {
+                full = false;
+                break;
+            }
+            const unsigned char* from = ahead_.data() + aheadPos_;
+            const std::size_t avail = std::min(aheadLen_ - aheadPos_, most - stored);
+            const auto* found = static_cast<const unsigned char*>(std::memchr(from, delim, avail));
+            const std::size_t n = found ? static_cast<std::size_t>(found - from) : avail;
+            std::memcpy(buffer + stored, from, n);
+            stored += n;
+            aheadPos_ += n;
+            if (found) {
+                ++aheadPos_;
+                full = false;
+                break;
+            }
+        }
 
         if (full) {
             // The line filled the buffer. An LF right behind it belongs to it;
             // any other byte starts the next piece of the same long line.
-            unsigned char byte = 0;
-            if (NextByte(byte, false) == Next::End)
-                atEnd = true;
-            else if (byte == delim)
+            next = Ahead(rawReadsLeft);
+            if (next == Next::Byte && ahead_[aheadPos_] == delim)
                 ++aheadPos_;
         }
-        if (atEnd) {
+        if (next == Next::Later) {
+            pending_.assign(buffer, stored);
+            unfinished_ = true;
+            stored = 0;
+        }
+        buffer[stored] = '\0';
+
+        if (next == Next::End) {
             end_ = true;
             if (stored == 0)
                 fail_ = true;

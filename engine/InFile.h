@@ -14,6 +14,10 @@ namespace kadrix {
 class InFile {
 public:
     static constexpr std::size_t kReadAheadSize = 512;
+    // Raw reads one ReadLine may make. A line of ordinary text needs three at
+    // most; the bound keeps a call short on a file of CRs, whose raw reads
+    // clean down to nothing, so a tick never stalls the window.
+    static constexpr int kRawReadsPerCall = 8;
 
     explicit InFile(FileApi& api = SystemFileApi());
     ~InFile();
@@ -28,6 +32,12 @@ public:
     // Stores at most limit - 1 bytes up to the delimiter (which is consumed,
     // not stored) and a closing zero byte. A line longer than limit - 2 bytes
     // comes out in pieces on successive calls, so nothing is lost.
+    // A call that runs out of raw reads before its line is complete, or meets
+    // a raw read of nothing but CRs, stores an empty text, sets no flag and
+    // reports Unfinished(); it keeps what it has and the next call, with the
+    // same limit and delimiter, goes on with it. So every file yields the
+    // same lines as if each call read on until done, and a run of CRs shows
+    // only as empty frames.
     void ReadLine(char* buffer, std::size_t limit, char delimiter);
     void Rewind();
 
@@ -35,19 +45,29 @@ public:
     bool FailFlag() const { return fail_; }
     bool BadFlag() const { return bad_; }
     bool AnyFlag() const { return end_ || fail_ || bad_; }
+    // The last ReadLine stopped before its line was complete.
+    bool Unfinished() const { return unfinished_; }
 
 private:
-    enum class Next { Byte, End };
-    // The next byte of cleaned text, consumed or only looked at.
-    Next NextByte(unsigned char& byte, bool consume);
-    bool Refill();
-    void DropReadAhead() { aheadPos_ = aheadLen_ = 0; }
+    enum class Fill { Text, End, OnlyCrs };
+    enum class Next { Byte, End, Later };
+    // Refills the read-ahead if it is used up; Next::Byte when it holds one.
+    Next Ahead(int& rawReadsLeft);
+    Fill Refill();
+    // Forgets whatever was read from the file and not yet handed out.
+    void DropReadAhead();
 
     FileApi& api_;
     FileApi::Handle handle_ = FileApi::kNoHandle;
     std::array<unsigned char, kReadAheadSize> ahead_{};
     std::size_t aheadPos_ = 0;
     std::size_t aheadLen_ = 0;
+    // The data ends once the read-ahead is used up (a Ctrl-Z stood in the
+    // byte read after a trailing CR).
+    bool endAfterAhead_ = false;
+    // The start of a line that a call could not finish.
+    std::string pending_;
+    bool unfinished_ = false;
     bool end_ = false;
     bool fail_ = false;
     bool bad_ = false;

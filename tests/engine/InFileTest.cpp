@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -41,13 +42,20 @@ Line Read(InFile& in)
     return {std::string(buffer), in.EndFlag(), in.FailFlag()};
 }
 
-// Reads until a flag shows up, as playback would without rewinding.
+// Reads until a flag shows up, as playback would without rewinding. The empty
+// frames of calls that had to stop before their line was complete are left
+// out: the lines are what a call that reads on until done would give.
 std::vector<Line> ReadAll(InFile& in)
 {
     std::vector<Line> lines;
+    int calls = 0;
     do {
-        lines.push_back(Read(in));
-    } while (!in.AnyFlag() && lines.size() < 100);
+        const Line line = Read(in);
+        if (!in.Unfinished())
+            lines.push_back(line);
+        else
+            EXPECT_EQ(line, Line{}) << "an unfinished call gives an empty text and no flag";
+    } while (!in.AnyFlag() && lines.size() < 100 && ++calls < 100000);
     return lines;
 }
 
@@ -96,6 +104,35 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"CrAtReadBoundaryBeforeText", Rep(511, 'x') + "\rz\n", {L(Rep(511, 'x') + "z"), kEndOfData}},
         ReadCase{"CrAtEndOfFile", "A\r", {LastLine("A")}},
         ReadCase{"RawReadOfOnlyCrsReadsOn", Rep(512, '\r') + "A\n", {L("A"), kEndOfData}},
+        // The byte behind the first raw read is a CR as well, so the whole
+        // first read cleans down to nothing and the next one must be made.
+        ReadCase{"RawReadOfOnlyCrsThenMoreReads", Rep(513, '\r') + "A\n", {L("A"), kEndOfData}},
+        ReadCase{"LongCrRunInsideALine", "A" + Rep(5000, '\r') + "B\n", {L("AB"), kEndOfData}},
+        // The LF behind a full line still belongs to it across a run of CRs.
+        ReadCase{"CrRunBetweenAFullLineAndItsLf", Rep(1022, 'x') + Rep(5000, '\r') + "\ny\n",
+                 {L(Rep(1022, 'x')), L("y"), kEndOfData}},
+        // One byte of text per raw read: more raw reads than one call may make.
+        ReadCase{"SparseTextAmongCrs", [] {
+                     std::string s;
+                     for (int i = 0; i < 40; ++i)
+                         s += Rep(511, '\r') + "x";
+                     return s + "\n";
+                 }(),
+                 {L(Rep(40, 'x')), kEndOfData}},
+        // The byte read behind a trailing CR is where the next raw read would
+        // have begun, had the CR not been followed up. A Ctrl-Z there is
+        // dropped like one at the start of a raw read, and like that one it
+        // ends the data: the rest of the file (here "TAIL") is never
+        // delivered. The text before the CR still is. Files with no Ctrl-Z
+        // right behind such a CR read as before.
+        ReadCase{"CtrlZBehindATrailingCr", Rep(512, '\r') + "\x1A", {kEndOfData}},
+        ReadCase{"CtrlZBehindATrailingCrEndsTheData", Rep(511, 'A') + "\r\x1ATAIL\n", {LastLine(Rep(511, 'A'))}},
+        ReadCase{"CtrlZBehindACrRunEndsTheData", Rep(512, '\r') + "\x1Amore\n", {kEndOfData}},
+        // The byte read behind the CR moves the next raw read to byte 513, so
+        // the Ctrl-Z at byte 1024 is the last byte of that read, not the first
+        // of another, and the text behind it is delivered.
+        ReadCase{"ByteBehindATrailingCrShiftsLaterReads", Rep(511, 'A') + "\r\n" + Rep(511, 'B') + "\x1A" "C\n",
+                 {L(Rep(511, 'A')), L(Rep(511, 'B') + "C"), kEndOfData}},
         // Bytes 100 to 511 share the raw read with the Ctrl-Z and are dropped.
         ReadCase{"CtrlZAtByte100", Rep(100, 'a') + "\x1A" + Rep(411, 'b') + "c\n", {L(Rep(100, 'a') + "c"), kEndOfData}},
         // A raw read that starts with Ctrl-Z ends the data, whatever follows.
@@ -152,6 +189,34 @@ TEST(InFile, RewindAfterTheEndStartsAgain)
     in.Rewind();
     EXPECT_FALSE(in.AnyFlag());
     EXPECT_EQ(ReadAll(in), (std::vector<Line>{L("first"), L("second"), kEndOfData}));
+}
+
+// Rewind in the middle of a file: what was read ahead, a line a call could
+// not finish and an end of the data already seen belong to the old position.
+TEST(InFile, RewindInTheMiddleStartsAgainFromTheFirstByte)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int callsBeforeRewind;
+        std::vector<Line> expected;
+    } cases[] = {
+        {"read-ahead holds more lines", "one\ntwo\nthree\n", 1, {L("one"), L("two"), L("three"), kEndOfData}},
+        {"a line waits behind a CR run", "A" + Rep(5000, '\r') + "B\n", 1, {L("AB"), kEndOfData}},
+        {"the data ends with the read-ahead", "x\n" + Rep(509, 'y') + "\r\x1Atail\n", 1, {L("x"), LastLine(Rep(509, 'y'))}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        InFile in;
+        in.Open(dir.Write("in.txt", c.bytes));
+        for (int i = 0; i < c.callsBeforeRewind; ++i)
+            Read(in);
+        ASSERT_FALSE(in.AnyFlag());
+        in.Rewind();
+        EXPECT_FALSE(in.AnyFlag());
+        EXPECT_EQ(ReadAll(in), c.expected);
+    }
 }
 
 TEST(InFile, RewindWithoutAFileSetsFailFlag)
@@ -222,6 +287,53 @@ public:
     }
     bool Close(Handle) override { return !refuseClose; }
 };
+
+// A call makes a bounded number of reads whatever the file holds; a file of
+// CRs alone gives empty frames with no flag, then its end, and loops.
+TEST(InFile, EachCallReadsABoundedAmount)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<Line> expected;
+    } cases[] = {
+        {"only CRs", Rep(1 << 20, '\r'), {kEndOfData}},
+        {"a line among CRs", Rep(100000, '\r') + "A" + Rep(100000, '\r') + "\n", {L("A"), kEndOfData}},
+        {"one byte of text per raw read", [] {
+             std::string s;
+             for (int i = 0; i < 2000; ++i)
+                 s += Rep(511, '\r') + "x";
+             return s;
+         }(),
+         {L(Rep(1022, 'x')), LastLine(Rep(978, 'x'))}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeFileApi api;
+        api.bytes = c.bytes;
+        InFile in(api);
+        in.Open("fake");
+        for (int round = 0; round < 2; ++round) {
+            std::vector<Line> lines;
+            long calls = 0;
+            long mostReads = 0;
+            do {
+                const long before = api.readCalls;
+                const Line line = Read(in);
+                mostReads = std::max(mostReads, api.readCalls - before);
+                if (in.Unfinished())
+                    EXPECT_EQ(line, Line{});
+                else
+                    lines.push_back(line);
+            } while (!in.AnyFlag() && ++calls < 1000000);
+            // Each raw read may bring the one byte read behind a trailing CR.
+            EXPECT_LE(mostReads, 2 * InFile::kRawReadsPerCall);
+            EXPECT_EQ(lines, c.expected);
+            in.Rewind();
+            ASSERT_FALSE(in.AnyFlag());
+        }
+    }
+}
 
 TEST(InFile, ReadErrorCountsAsTheEndOfTheData)
 {

@@ -218,6 +218,29 @@ TEST_F(PlaybackTest, LongLineComesInPiecesAndStillLoops)
                                   std::string(1022, 'x')}));
 }
 
+// A tick skips at most one raw read of CRs, so such a file plays as empty
+// frames and still comes to its end.
+TEST_F(PlaybackTest, FileOfCrsShowsEmptyFramesAndStillLoopsOrFinishes)
+{
+    OpenNew("crs.txt", std::string(10 * 512, '\r'));
+    int ticks = 0;
+    while (!playback.File().EndFlag() && ticks < 100) {
+        Ticks(1);
+        ++ticks;
+        EXPECT_EQ(S().Label.Caption, "");
+    }
+    EXPECT_GT(ticks, 1);
+    EXPECT_TRUE(playback.File().EndFlag());
+    Ticks(1);
+    EXPECT_FALSE(playback.File().EndFlag()) << "looped back to the first byte";
+    EXPECT_EQ(CurrentMode(), Mode::Playing);
+
+    playback.Wrap1Click();
+    for (ticks = 0; CurrentMode() != Mode::NoFile && ticks < 100; ++ticks)
+        Ticks(1);
+    EXPECT_EQ(CurrentMode(), Mode::NoFile);
+}
+
 TEST_F(PlaybackTest, LineIsShownUpToItsFirstZeroByte)
 {
     OpenNew("zero.txt", std::string("vis\0ible\nnext\n", 14));
