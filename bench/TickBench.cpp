@@ -299,8 +299,13 @@ int main(int argc, char* argv[])
     for (const Run& run : runs)
         longest = std::max(longest, run.ticks);
 
-    const std::string text = QFile::encodeName(home.filePath(QStringLiteral("lines.txt"))).toStdString();
-    WriteText(text, longest + 10);
+    // BENCH_FILE plays a file of your own, such as one of nothing but CRs,
+    // in place of the generated text.
+    std::string text = qEnvironmentVariable("BENCH_FILE").toStdString();
+    if (text.empty()) {
+        text = QFile::encodeName(home.filePath(QStringLiteral("lines.txt"))).toStdString();
+        WriteText(text, longest + 10);
+    }
 
     TMainForm form;
     form.show();

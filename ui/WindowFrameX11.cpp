@@ -39,10 +39,12 @@ QMargins QtFrame(const QWidget* window)
 // that property the window has no frame of its own.
 QMargins WindowFrame(const QWidget* window)
 {
+    // Qt answers for X11 on any platform it was built with, offscreen too,
+    // but only the xcb platform has a connection.
     const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !window->windowHandle())
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection || !window->windowHandle())
         return QtFrame(window);
-    xcb_connection_t* connection = x11->connection();
     const xcb_atom_t atom = FrameExtentsAtom(connection);
     if (atom == XCB_ATOM_NONE)
         return {};
