@@ -12,4 +12,7 @@ namespace kadrix {
 // they can come out zero or nonsense. Elsewhere Qt's own margins are right.
 QMargins WindowFrame(const QWidget* window);
 
+// The frame as Qt has it: the window's frame geometry around its geometry.
+QMargins QtFrameMargins(const QWidget* window);
+
 } // namespace kadrix

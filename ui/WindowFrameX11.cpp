@@ -24,14 +24,6 @@ xcb_atom_t FrameExtentsAtom(xcb_connection_t* connection)
     return atom;
 }
 
-QMargins QtFrame(const QWidget* window)
-{
-    const QRect frame = window->frameGeometry();
-    const QRect inner = window->geometry();
-    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-            frame.bottom() - inner.bottom()};
-}
-
 } // namespace
 
 // An EWMH window manager puts its frame's left, right, top and bottom widths
@@ -44,7 +36,7 @@ QMargins WindowFrame(const QWidget* window)
     const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection || !window->windowHandle())
-        return QtFrame(window);
+        return QtFrameMargins(window);
     const xcb_atom_t atom = FrameExtentsAtom(connection);
     if (atom == XCB_ATOM_NONE)
         return {};

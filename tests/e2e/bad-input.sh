@@ -102,9 +102,7 @@ check_error_box()
 
 close_error_box()
 {
-    focus_window "$ERROR_BOX"
-    x xdotool key --clearmodifiers Return || session_fail "xdotool cannot type"
-    wait_window_gone "$ERROR_BOX" "the error box"
+    close_with_return "$ERROR_BOX" "the error box"
 }
 
 # usage: check_fits WINDOW WHAT

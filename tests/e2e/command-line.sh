@@ -72,9 +72,7 @@ shot "$shots/error.png" "$error_box"
     session_fail "error box titled \"$(window_title "$error_box")\", expected \"Kadrix: \""
 
 session_step "closing the error box with Return"
-focus_window "$error_box"
-x xdotool key --clearmodifiers Return || session_fail "xdotool cannot type"
-wait_window_gone "$error_box" "the error box"
+close_with_return "$error_box" "the error box"
 kadrix_alive
 [ "$(kadrix_windows)" = "$MAIN_WINDOW" ] || session_fail "the main window is gone"
 wait_title "$MAIN_WINDOW" "Kadrix: "

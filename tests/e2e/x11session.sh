@@ -321,6 +321,16 @@ focus_window()
     done
 }
 
+# usage: close_with_return ID WHAT
+# Gives the window the keyboard, presses Return and waits for it to go: how a
+# user closes the error box, whose one button has the focus.
+close_with_return()
+{
+    focus_window "$1"
+    x xdotool key --clearmodifiers Return || session_fail "xdotool cannot type"
+    wait_window_gone "$1" "$2"
+}
+
 # usage: file_menu_item open|exit
 # Opens the File menu with the mouse and clicks Open (its first item) or Exit
 # (the last of its own items). WINDOWS_BEFORE_ITEM then lists the windows on

@@ -2,22 +2,11 @@
 // folder "records" beside the program: the window state it was asked for on
 // the first line, then its arguments as the C runtime splits them, one a line,
 // in UTF-8.
+#include "Utf8.h"
+
 #include <windows.h>
 
 #include <string>
-
-namespace {
-
-std::string Utf8(const std::wstring& text)
-{
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                        nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
-
-} // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
@@ -33,7 +22,7 @@ int wmain(int argc, wchar_t** argv)
     std::string record = (startup.dwFlags & STARTF_USESHOWWINDOW) ? std::to_string(startup.wShowWindow) : "default";
     record += '\n';
     for (int i = 1; i < argc; ++i)
-        record += Utf8(argv[i]) + '\n';
+        record += kadrix::test::Utf8(argv[i]) + '\n';
 
     // Readers see whole records only.
     const std::wstring name = folder + std::to_wstring(::GetCurrentProcessId());

@@ -1,5 +1,6 @@
 #include "WebLink.h"
 #include "TempDir.h"
+#include "Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 #include <shellapi.h>
 
 using namespace kadrix;
+using kadrix::test::Utf8;
+using kadrix::test::Wide;
 
 namespace {
 
@@ -20,23 +23,6 @@ namespace fs = std::filesystem;
 using Args = std::vector<std::wstring>;
 
 const std::wstring kRequest = L"mailto:a@b?subject=Kadrix";
-
-std::string Utf8(const std::wstring& text)
-{
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                        nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
-
-std::wstring Wide(const std::string& text)
-{
-    const int n = ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n);
-    return out;
-}
 
 // Readable failure messages: GoogleTest prints wide strings as escapes only.
 std::vector<std::string> Printable(const Args& args)
