@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "DeferredIconStyle.h"
 
 #include <QFontMetrics>
 #include <QLibraryInfo>
@@ -113,6 +114,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     // Wayland matches the window to its desktop entry, and so to its icon,
     // by this name.
     setDesktopFileName(QStringLiteral(KADRIX_APP_ID));
+    setStyle(new DeferredIconStyle(style()->name()));
 }
 
 void Application::LoadTranslations()

@@ -6,6 +6,8 @@
 //
 // Files in RESULTS-DIR, FrameClock's output each:
 //   startup-PROGRAM-N.frames             one start, up to the first repaint
+//                                        (PROGRAM kadrix, bare or menu: the
+//                                        bare window under a menu bar)
 //   play-PROGRAM-INTERVAL-ROUND.frames   playing, ticks between two marks
 //   big-kadrix-INTERVAL-ROUND.frames     Kadrix playing the 1 GiB file
 #include <QDir>
@@ -250,6 +252,8 @@ int main(int argc, char* argv[])
 
     std::vector<double> startup[2];
     std::vector<double> startupCpu[2];
+    std::vector<double> menuStartup;
+    std::vector<double> menuStartupCpu;
     QMap<int, Play> plays[2];
     QMap<int, Play> big;
     const QRegularExpression playName(QStringLiteral("^(play|big)-(kadrix|bare)-(\\d+)-\\d+\\.frames$"));
@@ -260,6 +264,10 @@ int main(int argc, char* argv[])
                 startup[k].push_back(r.frames.front() - r.start);
                 startupCpu[k].push_back(r.paintedCpuMs);
             }
+        if (name.startsWith(QLatin1String("startup-menu-")) && !r.frames.empty()) {
+            menuStartup.push_back(r.frames.front() - r.start);
+            menuStartupCpu.push_back(r.paintedCpuMs);
+        }
         const QRegularExpressionMatch m = playName.match(name);
         if (!m.hasMatch())
             continue;
@@ -320,6 +328,11 @@ int main(int argc, char* argv[])
     out << "\nGoals:\n";
     out << "- start-up at most " << kStartupRatioGoal << "x the bare window's: " << Ratio(start[0], start[1])
         << "x, " << (startupMet ? "met" : "NOT met") << '\n';
+    const double menuStart = Median(menuStartup);
+    if (!menuStartup.empty())
+        out << "  (the bare window under a menu bar with Kadrix's menu titles: " << Num(menuStart, 1) << " ms, CPU "
+            << Num(Median(menuStartupCpu), 1) << " ms; Kadrix takes " << Ratio(start[0], menuStart)
+            << "x its time)\n";
     out << "- resident memory at most " << kMemoryGoalMb << " MB above the bare window's: "
         << Num(memory[0] - memory[1], 1) << " MB, " << (memoryMet ? "met" : "NOT met") << '\n';
     out << "- median period error and CPU per tick no higher than the bare window's at every interval: "

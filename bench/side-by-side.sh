@@ -1,7 +1,8 @@
 #!/bin/bash
 # Kadrix side by side with a bare Qt 6 window (bench/BareWindow.cpp), both
 # measured from outside on one private Xvfb with a window manager, taking
-# turns: time to the first painted window, then playing the same file at
+# turns: time to the first painted window (of the bare window under a menu
+# bar too), then playing the same file at
 # each interval, every repaint timed by FrameClock as it reaches the X
 # server, CPU and resident memory read from /proc around the measured ticks.
 # BenchReport then prints the table and draws the picture.
@@ -10,6 +11,9 @@
 #   BENCH_QUICK=1   fewer start-ups, fewer ticks, one round
 #   BENCH_KEEP=1    keeps the folder of raw timings
 #   BENCH_KADRIX=PROGRAM   measures another build of Kadrix
+#   BENCH_STARTS=N, BENCH_ROUNDS=N, BENCH_RUNS="INTERVAL:TICKS ..."
+#                   overrides the number of start-ups, of rounds, and the
+#                   intervals played with their ticks
 set -u
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,8 +31,9 @@ done
 if [ -n "${BENCH_QUICK-}" ]; then
     STARTS=5 ROUNDS=1 RUNS="10:200 40:100 1000:8"
 else
-    STARTS=10 ROUNDS=2 RUNS="10:500 40:250 1000:30"
+    STARTS=15 ROUNDS=2 RUNS="10:500 40:250 1000:30"
 fi
+STARTS=${BENCH_STARTS:-$STARTS} ROUNDS=${BENCH_ROUNDS:-$ROUNDS} RUNS=${BENCH_RUNS:-$RUNS}
 
 # shellcheck source-path=SCRIPTDIR/../tests/e2e
 . "$root/tests/e2e/x11session.sh"
@@ -153,17 +158,22 @@ clock_start "$results/warm-kadrix.frames" "$KADRIX"
 clock_stop
 clock_start "$results/warm-bare.frames" "$BARE" "$text" 1000
 clock_stop
+clock_start "$results/warm-menu.frames" "$BARE" "$text" 1000 --menu
+clock_stop
 rm -f "$results"/warm-*.frames
 
+# Each start-up round takes the three in another order. "menu" is the bare
+# window under a menu bar: where a Qt window with a menu starts at best.
+programs=(kadrix bare menu)
 for i in $(seq 1 "$STARTS"); do
     session_step "start-up $i of $STARTS"
-    for program in kadrix bare; do
-        [ $((i % 2)) -eq 0 ] && program=$([ "$program" = kadrix ] && echo bare || echo kadrix)
-        if [ "$program" = kadrix ]; then
-            clock_start "$results/startup-kadrix-$i.frames" "$KADRIX"
-        else
-            clock_start "$results/startup-bare-$i.frames" "$BARE" "$text" 1000
-        fi
+    for j in 0 1 2; do
+        program=${programs[$(((i + j) % 3))]}
+        case $program in
+        kadrix) clock_start "$results/startup-kadrix-$i.frames" "$KADRIX" ;;
+        bare) clock_start "$results/startup-bare-$i.frames" "$BARE" "$text" 1000 ;;
+        menu) clock_start "$results/startup-menu-$i.frames" "$BARE" "$text" 1000 --menu ;;
+        esac
         clock_stop
     done
 done

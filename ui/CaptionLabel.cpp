@@ -105,6 +105,10 @@ void CaptionLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), background_);
+    // Nothing to lay out: the window's first paint need not load the
+    // caption's font.
+    if (text_.isEmpty())
+        return;
     painter.setPen(textColor_);
     QTextLayout layout;
     const int textHeight = int(std::ceil(LayOut(layout, ResolveMnemonics(text_), font(), width())));
