@@ -143,6 +143,14 @@ QString Num(double v, int decimals)
     return std::isnan(v) ? QStringLiteral("–") : QString::number(v, 'f', decimals);
 }
 
+QString Rounds(const std::vector<double>& values)
+{
+    QStringList shown;
+    for (double v : values)
+        shown << Num(v, 3);
+    return shown.join(QStringLiteral(" / "));
+}
+
 QString Ratio(double a, double b)
 {
     return std::isnan(a) || std::isnan(b) || b == 0 ? QStringLiteral("–") : QString::number(a / b, 'f', 2);
@@ -315,6 +323,11 @@ int main(int argc, char* argv[])
             out << "| " << interval << " ms: " << row.what << " | " << Num(row.v[0], row.decimals) << ' ' << row.unit
                 << " | " << Num(row.v[1], row.decimals) << ' ' << row.unit << " | "
                 << (row.what[0] == 'w' ? QStringLiteral("") : Ratio(row.v[0], row.v[1])) << " |\n";
+        // One run's median hides how far the rounds lie apart, which on a
+        // busy or virtual machine is more than the programs differ.
+        if (p[0]->cpuPerTick.size() > 1 || p[1]->cpuPerTick.size() > 1)
+            out << "| " << interval << " ms: CPU per tick, each round | " << Rounds(p[0]->cpuPerTick) << " ms | "
+                << Rounds(p[1]->cpuPerTick) << " ms | |\n";
         precise = precise && Median(a[0]) <= Median(a[1]) &&
                   Median(p[0]->cpuPerTick) <= Median(p[1]->cpuPerTick);
     }
