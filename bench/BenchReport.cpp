@@ -85,9 +85,15 @@ double Percentile(std::vector<double> v, double p)
     return v[std::clamp<std::size_t>(rank, 1, v.size()) - 1];
 }
 
-double Median(const std::vector<double>& v)
+// Of an even count, the mean of the middle two: of two rounds, not the
+// lower one.
+double Median(std::vector<double> v)
 {
-    return Percentile(v, 0.5);
+    if (v.empty())
+        return NAN;
+    std::sort(v.begin(), v.end());
+    const std::size_t half = v.size() / 2;
+    return v.size() % 2 ? v[half] : (v[half - 1] + v[half]) / 2;
 }
 
 struct Play {
