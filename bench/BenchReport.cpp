@@ -10,6 +10,8 @@
 //                                        bare window under a menu bar)
 //   play-PROGRAM-INTERVAL-ROUND.frames   playing, ticks between two marks
 //   big-kadrix-INTERVAL-ROUND.frames     Kadrix playing the 1 GiB file
+#include "Statistics.h"
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -74,15 +76,6 @@ Recording Read(const QString& path)
         }
     }
     return r;
-}
-
-double Percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return NAN;
-    std::sort(v.begin(), v.end());
-    const auto rank = std::size_t(std::ceil(p * double(v.size())));
-    return v[std::clamp<std::size_t>(rank, 1, v.size()) - 1];
 }
 
 // Of an even count, the mean of the middle two: of two rounds, not the

@@ -24,6 +24,7 @@
 // or virtual machine bounds what any timer can do.
 #include "Application.h"
 #include "MainFormSrc.h"
+#include "Statistics.h"
 #include "TickTimer.h"
 
 #include <QEvent>
@@ -70,16 +71,6 @@ double CpuSeconds()
 double Ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-// Nearest rank: the smallest value that at least p of the values do not exceed.
-double Percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return NAN;
-    std::sort(values.begin(), values.end());
-    const auto rank = std::size_t(std::ceil(p * double(values.size())));
-    return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
 }
 
 struct Figures {
