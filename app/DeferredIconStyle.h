@@ -7,9 +7,10 @@ namespace kadrix {
 // The program's style as the desktop or the -style option chose it, but for
 // one thing: the menu bar's extension button (shown only when the window is
 // too narrow for the menu) gets an icon that is read from the style at its
-// first paint. Reading it at once would load every image-format plugin the
-// system has before the window first shows: most of Qt's start-up cost that a
-// window with a menu pays beyond a bare one.
+// first paint. The icon is an image file of the style, and reading one makes
+// Qt load every image-format plugin the system has to ask it about the
+// format: time and memory spent before the window first shows, for a button
+// that most runs never show.
 class DeferredIconStyle : public QProxyStyle {
 public:
     explicit DeferredIconStyle(const QString& key);

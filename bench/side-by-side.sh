@@ -2,9 +2,9 @@
 # Kadrix side by side with a bare Qt 6 window (bench/BareWindow.cpp), both
 # measured from outside on one private Xvfb with a window manager, taking
 # turns: time to the first painted window (of the bare window under a menu
-# bar too), then playing the same file at
-# each interval, every repaint timed by FrameClock as it reaches the X
-# server, CPU and resident memory read from /proc around the measured ticks.
+# bar too), then playing the same file at each interval, every repaint timed
+# by FrameClock as it reaches the X server, CPU and resident memory read from
+# /proc around the measured ticks.
 # BenchReport then prints the table and draws the picture.
 #
 # usage: bench/side-by-side.sh BUILD-DIR [PICTURE.png]
