@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "DeferredIconStyle.h"
+#include "FileNames.h"
 
 #include <QFontMetrics>
 #include <QLibraryInfo>
@@ -136,7 +137,8 @@ QString Application::ErrorText(const std::string& message)
     std::string text = message;
     if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
         text += '.';
-    return QString::fromUtf8(text);
+    // The message may name a file whose name is no UTF-8.
+    return ShownText(QByteArray::fromStdString(text));
 }
 
 QString Application::ErrorTitle(const QString& title)

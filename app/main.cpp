@@ -1,8 +1,11 @@
 #include "Application.h"
 #include "CommandLine.h"
+#include "EndSignals.h"
+#include "FileNames.h"
 #include "MainFormSrc.h"
 
 #include <QDir>
+#include <QSessionManager>
 #include <QTimer>
 
 #include <memory>
@@ -15,8 +18,20 @@ int main(int argc, char* argv[])
     kadrix::Guarded([&] {
         app = std::make_unique<kadrix::Application>(argc, argv);
         app->LoadTranslations();
-        const auto file = kadrix::StartFile(app->arguments(), QDir::currentPath());
+        // What Qt left of the arguments, as the file system has the names:
+        // arguments() would take bytes that are no UTF-8 for text.
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments << kadrix::NameFromBytes(argv[i]);
+        const auto file = kadrix::StartFile(arguments, QDir::currentPath());
         auto form = std::make_unique<TMainForm>();
+        // The end of the desktop session keeps what was set in the run.
+        kadrix::EndOnSignals(form.get(), [form = form.get()] {
+            kadrix::Guarded([&] { form->close(); });
+            QCoreApplication::exit(0);
+        });
+        QObject::connect(app.get(), &QGuiApplication::commitDataRequest, form.get(),
+                         [form = form.get()](QSessionManager&) { kadrix::Guarded([&] { form->SaveSettings(); }); });
         form->show();
         // From the event loop: the window is up with its settings restored,
         // and a failure reaches the error box like any other.

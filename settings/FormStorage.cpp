@@ -1,5 +1,6 @@
 #include "FormStorage.h"
 
+#include "Error.h"
 #include "MRUManager.h"
 #include "SettingsStore.h"
 #include "TextForms.h"
@@ -89,8 +90,12 @@ void FormStorage::Restore()
     saved_ = false;
     SettingsStore store;
     // Reading works without the key; a store that cannot be created is
-    // reported by the save.
+    // reported by the save. One that is there but cannot be read would be
+    // taken for an empty one, and the save at the close would put the
+    // defaults over the user's settings.
     store.CreateKey();
+    if (!store.Readable())
+        throw Error(QStringLiteral("Failed to create key %1").arg(store.FileName()).toStdString());
     ReadPlacement(store);
     if (recent_)
         recent_->Load(store, RecentSection());

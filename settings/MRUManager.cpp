@@ -2,20 +2,11 @@
 
 #include "SettingsStore.h"
 
-#include <QLocale>
-#include <QFile>
 
 namespace kadrix {
 namespace {
 
 const QString kItemName = QStringLiteral("Item_%1");
-
-// Letter case aside, under the rules of the user's locale.
-bool SameName(const QString& a, const QString& b)
-{
-    const QLocale locale;
-    return locale.toLower(a) == locale.toLower(b);
-}
 
 } // namespace
 
@@ -23,7 +14,7 @@ void MRUManager::Place(const QString& name, int userData)
 {
     qsizetype found = -1;
     for (qsizetype i = 0; i < items_.size(); ++i)
-        if (SameName(items_[i].name, name)) {
+        if (SameFileName(items_[i].name, name, names_)) {
             found = i;
             break;
         }
@@ -62,7 +53,7 @@ void MRUManager::Add(const QString& name, int userData)
 
 void MRUManager::Add(const std::string& name, int userData)
 {
-    Add(QFile::decodeName(QByteArray::fromStdString(name)), userData);
+    Add(NameFromBytes(QByteArray::fromStdString(name)), userData);
 }
 
 void MRUManager::Clear()
@@ -86,7 +77,7 @@ void MRUManager::Load(const SettingsStore& store, const QString& section)
         }
     } restore{*this};
     for (int n = kCapacity - 1; n >= 0; --n) {
-        const QString name = store.Read(section, kItemName.arg(n)).value_or(QString());
+        const QString name = store.ReadName(section, kItemName.arg(n)).value_or(QString());
         if (!name.isEmpty())
             Place(name, 0);
     }
@@ -96,7 +87,7 @@ void MRUManager::Save(SettingsStore& store, const QString& section) const
 {
     store.EraseSection(section);
     for (qsizetype i = 0; i < items_.size(); ++i)
-        store.Write(section, kItemName.arg(i), items_[i].name);
+        store.WriteName(section, kItemName.arg(i), items_[i].name);
 }
 
 void MRUManager::Click(int index, const QString& caption) const
@@ -113,7 +104,7 @@ QString MRUManager::Caption(int index, const QString& name)
     // A name from a damaged settings file can be a megabyte long: the menu
     // would measure all of it at every showing, for a caption wider than
     // any screen. Both ends of a path say the most.
-    QString shown = name;
+    QString shown = ShownName(name);
     if (shown.size() > kLongestShownName) {
         qsizetype head = kLongestShownName / 2;
         qsizetype tail = kLongestShownName - head - 1;
@@ -123,7 +114,8 @@ QString MRUManager::Caption(int index, const QString& name)
             --tail;
         shown = shown.left(head) + QChar(0x2026) + shown.right(tail);
     }
-    return QStringLiteral("&") + position + QLatin1Char('\t') + shown;
+    // A single "&" would underline the next letter and vanish.
+    return QStringLiteral("&") + position + QLatin1Char('\t') + shown.replace(u'&', QStringLiteral("&&"));
 }
 
 } // namespace kadrix

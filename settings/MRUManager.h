@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileNames.h"
 #include "Playback.h"
 
 #include <QList>
@@ -12,11 +13,13 @@ namespace kadrix {
 class SettingsStore;
 
 // The recent-files list: at most ten names, oldest first. Adding a name that
-// is already there (letter case aside, under the user's locale) moves that
-// entry to the newest place, keeping its first spelling.
+// is already there, as the file system compares names, moves that entry to
+// the newest place, keeping its first spelling.
 class MRUManager : public RecentFiles {
 public:
     static constexpr int kCapacity = 10;
+
+    explicit MRUManager(NameCase names = FileSystemNameCase()) : names_(names) {}
 
     struct Entry {
         QString name;
@@ -48,8 +51,10 @@ public:
                        int userData)>
         OnClick;
 
-    // The menu caption of the entry at index: "&1<TAB>name" ... "&A<TAB>name";
-    // a name longer than kLongestShownName characters is cut in its middle.
+    // The menu caption of the entry at index: "&1<TAB>name" ... "&A<TAB>name",
+    // the name as it is shown (ShownName()), an "&" in it doubled so that it
+    // shows; a name longer than kLongestShownName characters is cut in its
+    // middle.
     static QString Caption(int index, const QString& name);
     static constexpr qsizetype kLongestShownName = 255;
 
@@ -58,6 +63,7 @@ private:
     void Place(const QString& name, int userData);
     void Changed();
 
+    NameCase names_;
     QList<Entry> items_;
     Mode mode_ = Mode::Append;
     bool holdNotifications_ = false;

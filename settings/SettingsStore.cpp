@@ -1,6 +1,8 @@
 #include "SettingsStore.h"
 
 #include "Error.h"
+#include "FileNames.h"
+#include "IniText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,13 +72,16 @@ bool SettingsStore::CreateKey()
     // Opening the registry key for writing creates it.
     if (!StoreIsAFile())
         return settings_->isWritable();
-    const QFileInfo file(FileName());
-    if (file.exists())
-        return true;
-    if (!QDir().mkpath(file.absolutePath()))
-        return false;
-    QFile create(file.absoluteFilePath());
-    return create.open(QIODevice::WriteOnly | QIODevice::Append);
+    // Only the folder: the file comes with the first save, whole. An empty
+    // one made here would be all that is left of a run that never saved.
+    return QDir().mkpath(QFileInfo(FileName()).absolutePath());
+}
+
+bool SettingsStore::Readable() const
+{
+    // QSettings reads the file as it opens it, and takes one it cannot read
+    // for an empty one.
+    return settings_->status() != QSettings::AccessError;
 }
 
 bool SettingsStore::Contains(const QString& section, const QString& name) const
@@ -106,6 +111,14 @@ std::optional<QString> SettingsStore::Read(const QString& section, const QString
     case QMetaType::QVariantList:
         if (value.toList().isEmpty())
             return QString();
+        // In a file every value is text; the format only took a comma in it
+        // for a list. The registry's lists are lists.
+        if (StoreIsAFile()) {
+            QFile file(FileName());
+            if (file.open(QIODevice::ReadOnly))
+                if (const auto text = IniValueText(file.readAll(), section, name))
+                    return text;
+        }
         break;
     default:
         break;
@@ -129,6 +142,23 @@ void SettingsStore::Write(const QString& section, const QString& name, const QSt
 {
     CheckWritable(section, name);
     pending_.push_back({Key(section, name), value});
+}
+
+void SettingsStore::WriteName(const QString& section, const QString& name, const QString& fileName)
+{
+    CheckWritable(section, name);
+    pending_.push_back({Key(section, name), HasRawBytes(fileName) ? QVariant(BytesOfName(fileName)) : QVariant(fileName)});
+}
+
+std::optional<QString> SettingsStore::ReadName(const QString& section, const QString& name) const
+{
+    const QString key = Key(section, name);
+    if (settings_->contains(key)) {
+        const QVariant value = settings_->value(key);
+        if (value.typeId() == QMetaType::QByteArray && !value.toByteArray().isEmpty())
+            return NameFromBytes(value.toByteArray());
+    }
+    return Read(section, name);
 }
 
 void SettingsStore::EraseSection(const QString& section)

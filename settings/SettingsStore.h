@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 #include <optional>
@@ -30,19 +31,30 @@ public:
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
 
-    // Creates the key if it does not exist yet; false when that fails.
+    // Creates the key if it does not exist yet; false when that fails. For a
+    // file that is its folder: the file itself is first written by Close().
     bool CreateKey();
+    // False when the store exists but cannot be read (a settings file of
+    // another owner's, mode 0400): it then reads as empty.
+    bool Readable() const;
 
     // The text of a value, or nothing when it is missing. A value that is not
     // plain text raises "Invalid data type for '<name>'"; one that holds no
-    // data reads as an empty text, whatever its type.
+    // data reads as an empty text, whatever its type. In a file every value is
+    // text, commas and all, but for Qt's own marked types ("@ByteArray(...)").
     std::optional<QString> Read(const QString& section, const QString& name) const;
     bool Contains(const QString& section, const QString& name) const;
+    // A file name: text as Read() gives it, or the bytes WriteName() keeps for
+    // a name that is no text (FileNames.h).
+    std::optional<QString> ReadName(const QString& section, const QString& name) const;
 
     // Raises "Failed to create key <section>" when the store cannot be
     // created and "Failed to set data for '<name>'" when it cannot be written.
     void Write(const QString& section, const QString& name, const QString& value);
     void EraseSection(const QString& section);
+    // A file name: as text, or, when it holds bytes that are no text, as
+    // those bytes in Qt's own form ("@ByteArray(...)").
+    void WriteName(const QString& section, const QString& name, const QString& fileName);
 
     // Writes everything out in one step; raises as Write does. Nothing of a
     // store that is not closed reaches the file, and the file is replaced as
@@ -56,7 +68,7 @@ private:
 
     struct Change {
         QString key;
-        std::optional<QString> value; // nothing: remove the key or section
+        std::optional<QVariant> value; // nothing: remove the key or section
     };
 
     std::unique_ptr<QSettings> settings_;

@@ -6,6 +6,7 @@
 #include "Charset.h"
 #include "Colors.h"
 #include "DialogPlacer.h"
+#include "FileNames.h"
 #include "LabelFontDialog.h"
 #include "MRUManager.h"
 #include "ProgramIcon.h"
@@ -20,7 +21,6 @@
 #include <QCompleter>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QIcon>
@@ -42,9 +42,10 @@ TMainForm* MainForm = nullptr;
 
 namespace {
 
-QString DecodeName(const std::string& bytes)
+// A name from the engine, bytes as the file system has them, as it is shown.
+QString ShownBytes(const std::string& bytes)
 {
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
+    return ShownName(NameFromBytes(QByteArray::fromStdString(bytes)));
 }
 
 QString LocalFileOf(const QMimeData* mime)
@@ -53,7 +54,7 @@ QString LocalFileOf(const QMimeData* mime)
         return {};
     for (const QUrl& url : mime->urls())
         if (url.isLocalFile())
-            return url.toLocalFile();
+            return NameFromBytes(LocalFileBytes(url));
     return {};
 }
 
@@ -283,7 +284,7 @@ bool TMainForm::event(QEvent* event)
 
 void TMainForm::OpenFile(const QString& name)
 {
-    playback_.OpenFile(QFile::encodeName(name).toStdString());
+    playback_.OpenFile(BytesOfName(name).toStdString());
 }
 
 void TMainForm::Open1Click()
@@ -368,11 +369,11 @@ void TMainForm::PropertyChanged(Property property)
                                                                 : DisplayUtf8(s.Label.Caption)));
         break;
     case Property::Caption:
-        setWindowTitle(Application::LiteralTitle(DecodeName(s.Caption)));
+        setWindowTitle(Application::LiteralTitle(ShownBytes(s.Caption)));
         break;
     case Property::Title:
         if (Application* app = Application::Instance())
-            app->SetTitle(DecodeName(s.Title));
+            app->SetTitle(ShownBytes(s.Title));
         break;
     }
 }
@@ -431,6 +432,11 @@ void TMainForm::closeEvent(QCloseEvent* event)
     // The window closes even when the settings cannot be saved.
     Guarded([this] { FormStorage->SaveOnClose(); });
     event->accept();
+}
+
+void TMainForm::SaveSettings()
+{
+    FormStorage->SaveOnClose();
 }
 
 void TMainForm::MRUManagerClick(const kadrix::MRUManager*, const QString& RecentName, const QString&, int)

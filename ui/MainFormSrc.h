@@ -55,7 +55,11 @@ public:
     void Background1Click();
     void Exit1Click();
     void About1Click();
+    // name: a file name as FileNames.h has it (bytes that are no text kept).
     void OpenFile(const QString& name);
+    // Saves the settings as the close does; asked by the desktop's session
+    // manager before it ends the session.
+    void SaveSettings();
     void MRUManagerClick(const kadrix::MRUManager* Sender, const QString& RecentName, const QString& Caption,
                          int UserData);
 

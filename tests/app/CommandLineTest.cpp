@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "FileNames.h"
 
 #include <QtTest>
 
@@ -53,6 +54,9 @@ private slots:
         QTest::newRow("named like an option") << QStringList{"-x"} << "/home/u/-x";
         QTest::newRow("spaces and Cyrillic") << QStringList{"мои тексты/б.txt"} << "/home/u/мои тексты/б.txt";
         QTest::newRow("empty stays empty") << QStringList{""} << "";
+        // As main() makes it of bytes that are no UTF-8: they must come through.
+        QTest::newRow("CP1251 bytes") << QStringList{kadrix::DecodeKeepingBytes("../\xcf\xf0\xe8.txt")}
+                                      << kadrix::DecodeKeepingBytes("/home/\xcf\xf0\xe8.txt");
     }
     void StartFileIsAFullPath()
     {

@@ -98,4 +98,18 @@ exit_through_menu
 grep -qxF "Item_0=$here/lines.txt" "$XDG_CONFIG_HOME/Orvanta/Kadrix.conf" ||
     session_fail "the recent list does not hold $here/lines.txt: $(cat "$XDG_CONFIG_HOME/Orvanta/Kadrix.conf")"
 
+# An old archive's name in Windows Cyrillic bytes, "При.txt", which are no UTF-8.
+cp "$SESSION_DIR/lines.txt" "$SESSION_DIR/"$'\xcf\xf0\xe8.txt' || session_fail "cannot copy a file"
+run_kadrix -- $'\xcf\xf0\xe8.txt'
+wait_window_type NORMAL "the main window"
+MAIN_WINDOW=$FOUND_WINDOW
+session_step "checking that the file named in CP1251 bytes plays, its name shown in letters"
+wait_title "$MAIN_WINDOW" "Kadrix: $here/При.txt"
+session_step "leaving through File > Exit"
+exit_through_menu
+[ "$KADRIX_STATUS" -eq 0 ] || session_fail "Kadrix exited with status $KADRIX_STATUS"
+# Kept as its bytes, in Qt's form for bytes.
+grep -qxF "Item_1=@ByteArray($here/\\xcf\\xf0\\xe8.txt)" "$XDG_CONFIG_HOME/Orvanta/Kadrix.conf" ||
+    session_fail "the recent list does not hold the bytes of the name: $(cat "$XDG_CONFIG_HOME/Orvanta/Kadrix.conf")"
+
 echo "PASSED"

@@ -75,7 +75,8 @@ TEST_F(FormStorageTest, FirstRunKeepsTheDesignAndSavesEveryValue)
     EXPECT_EQ(RestoreError(), "");
     EXPECT_TRUE(storage.Restored());
     EXPECT_TRUE(window.applied.isEmpty());
-    EXPECT_TRUE(QFileInfo(StoreFile()).isFile()) << "the key is created at the first showing";
+    EXPECT_TRUE(QFileInfo(QFileInfo(StoreFile()).absolutePath()).isDir()) << "the key is created at the first showing";
+    EXPECT_FALSE(QFileInfo::exists(StoreFile())) << "the file itself comes whole with the first save";
     storage.SaveOnClose();
     EXPECT_TRUE(storage.Saved());
 
@@ -127,6 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
     , Placement,
     ::testing::Values(
         PlacementCase{"Plain", "NormPos=\"10,20,310,220\"\n", QRect(10, 20, 300, 200)},
+        PlacementCase{"TypedWithoutQuotes", "NormPos=10, 20,310 ,220\n", QRect(10, 20, 300, 200)},
         PlacementCase{"ThisScreenBeforePlain",
                       "NormPos%281024x768%29=\"30,40,330,240\"\nNormPos=\"10,20,310,220\"\n", QRect(30, 40, 300, 200)},
         PlacementCase{"OtherScreenIgnored",
@@ -248,7 +250,7 @@ TEST_F(FormStorageTest, MissingPropertiesKeepTheirValues)
 
 TEST_F(FormStorageTest, PropertyThatIsNotTextIsSkipped)
 {
-    WriteStoreFile("[TMainForm]\nNumber=1, 2\nName=Read\n");
+    WriteStoreFile("[TMainForm]\nNumber=@Size(1 2)\nName=Read\n");
     EXPECT_EQ(RestoreError(), "");
     EXPECT_TRUE(storage.Restored());
     EXPECT_EQ(props.values["Number"], QStringLiteral("7"));
@@ -257,8 +259,8 @@ TEST_F(FormStorageTest, PropertyThatIsNotTextIsSkipped)
 
 TEST_F(FormStorageTest, PlacementOrListThatIsNotTextEndsTheRestoreAndNothingIsSaved)
 {
-    for (const QByteArray& bad : {QByteArray("[TMainForm]\nNormPos=10, 20, 30, 40\n"),
-                                  QByteArray("[TMainForm.MRUManager]\nItem_0=@ByteArray(x)\n")}) {
+    for (const QByteArray& bad : {QByteArray("[TMainForm]\nNormPos=@Rect(10 20 20 20)\n"),
+                                  QByteArray("[TMainForm.MRUManager]\nItem_0=@Size(1 2)\n")}) {
         WriteStoreFile(bad);
         FormStorage fresh(window, kSection, &recent, props.Table());
         try {
@@ -272,6 +274,19 @@ TEST_F(FormStorageTest, PlacementOrListThatIsNotTextEndsTheRestoreAndNothingIsSa
         fresh.SaveOnDestroy();
         EXPECT_EQ(StoreFileContent(), bad) << "the value stays as it was";
     }
+}
+
+TEST_F(FormStorageTest, StoreThatCannotBeReadEndsTheRestoreAndIsNotOverwritten)
+{
+    // A folder where the file should be cannot be read, by root either.
+    QDir().mkpath(StoreFile());
+    EXPECT_EQ(RestoreError(), "Failed to create key " + StoreFile().toStdString());
+    EXPECT_FALSE(storage.Restored());
+    EXPECT_EQ(props.values["Number"], QStringLiteral("7")) << "the properties were not loaded";
+    storage.SaveOnClose();
+    storage.SaveOnDestroy();
+    EXPECT_TRUE(QFileInfo(StoreFile()).isDir());
+    QDir(StoreFile()).removeRecursively();
 }
 
 TEST_F(FormStorageTest, SavesOnCloseAndOnDestroyOnlyWhenCloseDidNot)

@@ -68,30 +68,101 @@ TEST_F(MRUManagerTest, LongNameShowsBothEndsAndStaysWhole)
     EXPECT_EQ(chosen, huge) << "the entry keeps the whole name";
 }
 
-TEST_F(MRUManagerTest, RepeatedNameMovesToTheEndAndKeepsItsFirstSpelling)
+// Two names added one after the other under a rule of the file system, and
+// whether they are one file to it.
+struct NamePair {
+    const char* name; // of the case
+    kadrix::NameCase rule;
+    QString first;
+    QString again;
+    bool same;
+};
+
+void PrintTo(const NamePair& c, std::ostream* os)
 {
-    struct Case {
-        QString first;
-        QString again;
-    } cases[] = {
-        {QStringLiteral("/Texts/Notes.TXT"), QStringLiteral("/texts/notes.txt")},
-        {QStringLiteral("/тексты/Файл.txt"), QStringLiteral("/ТЕКСТЫ/файл.TXT")},
-        {QStringLiteral("/same.txt"), QStringLiteral("/same.txt")},
-    };
-    for (const auto& c : cases) {
-        list.Clear();
-        list.Add(c.first, 0);
-        list.Add(QStringLiteral("/other.txt"), 0);
-        list.Add(c.again, 7);
-        EXPECT_EQ(Names(list), (QStringList{QStringLiteral("/other.txt"), c.first}));
-        EXPECT_EQ(list.Items().last().userData, 7);
-    }
+    *os << c.name;
+}
+
+class MRUManagerNames : public SettingsFixture, public ::testing::WithParamInterface<NamePair> {};
+
+TEST_P(MRUManagerNames, SameFileMovesToTheEndAndKeepsItsFirstSpelling)
+{
+    const NamePair& c = GetParam();
+    MRUManager list(c.rule);
+    list.Add(c.first, 0);
+    list.Add(QStringLiteral("/other.txt"), 0);
+    list.Add(c.again, 7);
+    const QStringList expected = c.same ? QStringList{QStringLiteral("/other.txt"), c.first}
+                                        : QStringList{c.first, QStringLiteral("/other.txt"), c.again};
+    EXPECT_EQ(Names(list), expected);
+    EXPECT_EQ(list.Items().last().userData, 7);
+}
+
+const auto kExact = kadrix::NameCase::Exact;
+const auto kIgnoreCase = kadrix::NameCase::IgnoreCase;
+const QString kCp1251Pri = kadrix::DecodeKeepingBytes("/archive/\xcf\xf0\xe8.txt"); // "При"
+const QString kCp1251LowerPri = kadrix::DecodeKeepingBytes("/archive/\xef\xf0\xe8.txt"); // "при"
+
+INSTANTIATE_TEST_SUITE_P(
+    MRUManagerTest, MRUManagerNames,
+    ::testing::Values(
+        NamePair{"ExactSameName", kExact, "/same.txt", "/same.txt", true},
+        NamePair{"ExactOtherCase", kExact, "/Texts/Notes.TXT", "/texts/notes.txt", false},
+        NamePair{"ExactOtherCaseCyrillic", kExact, QStringLiteral("/тексты/Файл.txt"),
+                 QStringLiteral("/ТЕКСТЫ/файл.TXT"), false},
+        NamePair{"ExactDottedAndDotlessI", kExact, QStringLiteral("/I.txt"), QStringLiteral("/ı.txt"), false},
+        NamePair{"ExactSameBytes", kExact, kCp1251Pri, kCp1251Pri, true},
+        NamePair{"ExactOtherBytes", kExact, kCp1251Pri, kCp1251LowerPri, false},
+        NamePair{"ExactBytesAndTheirText", kExact, kCp1251Pri, QStringLiteral("/archive/При.txt"), false},
+        NamePair{"IgnoreCaseSameName", kIgnoreCase, "/same.txt", "/same.txt", true},
+        NamePair{"IgnoreCaseOtherCase", kIgnoreCase, "/Texts/Notes.TXT", "/texts/notes.txt", true},
+        NamePair{"IgnoreCaseOtherCaseCyrillic", kIgnoreCase, QStringLiteral("/тексты/Файл.txt"),
+                 QStringLiteral("/ТЕКСТЫ/файл.TXT"), true},
+        NamePair{"IgnoreCaseOtherNames", kIgnoreCase, "/a.txt", "/b.txt", false}),
+    [](const ::testing::TestParamInfo<NamePair>& info) { return std::string(info.param.name); });
+
+TEST_F(MRUManagerTest, FileSystemRuleIsTheDefault)
+{
+    // Linux and other Unix systems tell FILE.txt and file.txt apart.
+    EXPECT_EQ(kadrix::FileSystemNameCase(), kExact);
+    list.Add(QStringLiteral("/FILE.txt"), 0);
+    list.Add(QStringLiteral("/file.txt"), 0);
+    EXPECT_EQ(Names(list), (QStringList{"/FILE.txt", "/file.txt"}));
 }
 
 TEST_F(MRUManagerTest, EngineNamesAreFileSystemBytes)
 {
     list.Add(std::string("/тексты/a.txt"), 0);
-    EXPECT_EQ(Names(list), QStringList{QStringLiteral("/тексты/a.txt")});
+    list.Add(std::string("/archive/\xcf\xf0\xe8.txt"), 0);
+    EXPECT_EQ(Names(list), (QStringList{QStringLiteral("/тексты/a.txt"), kCp1251Pri}));
+    EXPECT_EQ(kadrix::BytesOfName(Names(list).last()), QByteArray("/archive/\xcf\xf0\xe8.txt"));
+}
+
+TEST_F(MRUManagerTest, NamesThatAreNoTextAreStoredAsBytesAndComeBack)
+{
+    const QString cp866 = kadrix::DecodeKeepingBytes("/\xa4\xae\xe1/\x8f\xe0\xa8.txt");
+    list.Add(QStringLiteral("/тексты/a, b.txt"), 0);
+    list.Add(kCp1251Pri, 0);
+    list.Add(cp866, 0);
+    {
+        kadrix::SettingsStore store;
+        list.Save(store, kSection);
+        store.Close();
+    }
+    const QByteArray file = StoreFileContent();
+    // Every UTF-8 name as text, as it always was; the others as Qt's bytes.
+    EXPECT_TRUE(file.contains("Item_0=\"/\xd1\x82\xd0\xb5\xd0\xba\xd1\x81\xd1\x82\xd1\x8b/a, b.txt\"\n")) << file.toStdString();
+    EXPECT_TRUE(file.contains("Item_1=@ByteArray(/archive/\\xcf\\xf0\\xe8.txt)\n")) << file.toStdString();
+    MRUManager loaded;
+    loaded.Load(kadrix::SettingsStore(), kSection);
+    EXPECT_EQ(Names(loaded), Names(list));
+    EXPECT_EQ(kadrix::BytesOfName(Names(loaded).last()), QByteArray("/\xa4\xae\xe1/\x8f\xe0\xa8.txt"));
+}
+
+TEST_F(MRUManagerTest, CaptionShowsTheNameAsItIs)
+{
+    EXPECT_EQ(MRUManager::Caption(0, QStringLiteral("/R&D/a&&b.txt")), QStringLiteral("&1\t/R&&D/a&&&&b.txt"));
+    EXPECT_EQ(MRUManager::Caption(1, kCp1251Pri), QStringLiteral("&2\t/archive/При.txt"));
 }
 
 TEST_F(MRUManagerTest, LoadsInStoredOrderSkippingGapsAndDuplicates)
@@ -100,14 +171,18 @@ TEST_F(MRUManagerTest, LoadsInStoredOrderSkippingGapsAndDuplicates)
                    "Item_0=/a.txt\nItem_1=/b.txt\nItem_3=/d.txt\nItem_4=\nItem_5=/f.txt\n"
                    "Item_7=/B.TXT\nItem_10=/never.txt\n");
     list.Load(kadrix::SettingsStore(), kSection);
-    // Item_7 came in first and kept its place when Item_1 named it again.
-    EXPECT_EQ(Names(list), (QStringList{"/a.txt", "/B.TXT", "/d.txt", "/f.txt"}));
+    EXPECT_EQ(Names(list), (QStringList{"/a.txt", "/b.txt", "/d.txt", "/f.txt", "/B.TXT"}));
     EXPECT_EQ(changes, 1) << "the menu is rebuilt once for a whole load";
+    // Where names ignore letter case, Item_7 came in first and kept its place
+    // when Item_1 named it again.
+    MRUManager windows(kIgnoreCase);
+    windows.Load(kadrix::SettingsStore(), kSection);
+    EXPECT_EQ(Names(windows), (QStringList{"/a.txt", "/B.TXT", "/d.txt", "/f.txt"}));
 }
 
 TEST_F(MRUManagerTest, LoadOfAValueThatIsNotTextFails)
 {
-    WriteStoreFile("[TMainForm.MRUManager]\nItem_0=/a.txt\nItem_3=one, two\n");
+    WriteStoreFile("[TMainForm.MRUManager]\nItem_0=/a.txt\nItem_3=@Size(1 2)\n");
     try {
         list.Load(kadrix::SettingsStore(), kSection);
         FAIL() << "no error";

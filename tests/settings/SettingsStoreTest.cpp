@@ -38,7 +38,8 @@ TEST_F(SettingsStoreTest, ReadsPlainTextAndRefusesOtherTypes)
     EXPECT_EQ(store.Read("S", "missing"), std::nullopt);
     for (const char* noData : {"empty", "nothing", "noBytes"})
         EXPECT_EQ(store.Read("S", noData), QString()) << noData;
-    for (const char* other : {"list", "bytes", "size"})
+    EXPECT_EQ(store.Read("S", "list"), QStringLiteral("a, b"));
+    for (const char* other : {"bytes", "size"})
         EXPECT_EQ(ErrorOf([&] { store.Read("S", other); }), std::string("Invalid data type for '") + other + "'");
 }
 
@@ -114,12 +115,89 @@ TEST_F(SettingsStoreTest, ReadsItsOwnFileOnly)
     EXPECT_EQ(Stored("TMainForm.MRUManager", "Item_0"), QStringLiteral("<missing>"));
 }
 
-TEST_F(SettingsStoreTest, CreateKeyMakesAnEmptyStore)
+TEST_F(SettingsStoreTest, CreateKeyMakesTheFolderAndNoEmptyFile)
 {
     EXPECT_FALSE(QFileInfo::exists(StoreFile()));
     EXPECT_TRUE(SettingsStore().CreateKey());
-    EXPECT_TRUE(QFileInfo(StoreFile()).isFile());
-    EXPECT_TRUE(StoreFileContent().isEmpty());
+    EXPECT_TRUE(QFileInfo(QFileInfo(StoreFile()).absolutePath()).isDir());
+    // A run killed before its first save leaves no empty file behind.
+    EXPECT_FALSE(QFileInfo::exists(StoreFile()));
+    SettingsStore store;
+    store.Write("S", "a", "1");
+    store.Close();
+    EXPECT_EQ(StoreFileContent(), QByteArray("[S]\na=1\n"));
 }
+
+TEST_F(SettingsStoreTest, StoreThatCannotBeReadSaysSo)
+{
+    EXPECT_TRUE(SettingsStore().Readable()) << "no file yet is an empty store";
+    WriteStoreFile("[S]\na=1\n");
+    EXPECT_TRUE(SettingsStore().Readable());
+    // Root reads every file, so a folder stands in the file's way; anybody
+    // else also gets a file without read permission.
+    QFile::remove(StoreFile());
+    QDir().mkpath(StoreFile());
+    EXPECT_FALSE(SettingsStore().Readable());
+    QDir(StoreFile()).removeRecursively();
+    WriteStoreFile("[S]\na=1\n");
+    QFile::setPermissions(StoreFile(), QFileDevice::WriteOwner);
+    QFile probe(StoreFile());
+    if (!probe.open(QIODevice::ReadOnly)) {
+        EXPECT_FALSE(SettingsStore().Readable());
+    }
+    QFile::setPermissions(StoreFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// A value as a user may type it into the file, and the text it reads as.
+struct HandEdit {
+    const char* name; // of the case
+    const char* line;
+    const char* key;
+    QString text;
+};
+
+void PrintTo(const HandEdit& edit, std::ostream* os)
+{
+    *os << edit.name;
+}
+
+class HandEditedValueTest : public SettingsFixture, public ::testing::WithParamInterface<HandEdit> {};
+
+TEST_P(HandEditedValueTest, ReadsAsTypedAndSurvivesASave)
+{
+    const HandEdit& edit = GetParam();
+    WriteStoreFile(QByteArray("[TMainForm]\n") + edit.line + "\n");
+    EXPECT_EQ(Stored("TMainForm", edit.key), edit.text);
+
+    // Written back as Kadrix writes every text, it reads the same.
+    SettingsStore store;
+    store.Write("TMainForm", edit.key, *SettingsStore().Read("TMainForm", edit.key));
+    store.Close();
+    EXPECT_EQ(Stored("TMainForm", edit.key), edit.text) << StoreFileContent().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SettingsStoreTest, HandEditedValueTest,
+    ::testing::Values(
+        HandEdit{"PositionWithoutQuotes", "NormPos=300,200,844,340", "NormPos", "300,200,844,340"},
+        HandEdit{"PositionQuoted", "NormPos=\"300,200,844,340\"", "NormPos", "300,200,844,340"},
+        HandEdit{"PositionWithBlanks", "NormPos=300 ,  200,844 , 340", "NormPos", "300 ,  200,844 , 340"},
+        HandEdit{"PositionOfAScreen", "NormPos%281024x768%29=1, 2,3,4", "NormPos(1024x768)", "1, 2,3,4"},
+        HandEdit{"PathWithACommaAndABlank", "Item_0=/d/a, b.txt", "Item_0", "/d/a, b.txt"},
+        HandEdit{"PathQuoted", "Item_0=\"/d/a, b.txt\"", "Item_0", "/d/a, b.txt"},
+        HandEdit{"PathPartlyQuoted", "Item_0=/d/\"a,  b\".txt, c", "Item_0", "/d/a,  b.txt, c"},
+        HandEdit{"PathInCyrillic", "Item_0=/тексты/а, б.txt", "Item_0", QStringLiteral("/тексты/а, б.txt")},
+        HandEdit{"BlanksAtTheEndsDropped", "Item_0=  /d/a,b.txt \t", "Item_0", "/d/a,b.txt"},
+        HandEdit{"QuotedBlanksAtTheEndsKept", "Item_0=\" /d/a,b.txt \"", "Item_0", " /d/a,b.txt "},
+        HandEdit{"Escapes", "Item_0=/d/a\\tb, \\x43\\\\d", "Item_0", "/d/a\tb, C\\d"},
+        HandEdit{"CommaAtTheEnd", "Item_0=a,", "Item_0", "a,"},
+        HandEdit{"CommasOnly", "NormPos=,,", "NormPos", ",,"},
+        HandEdit{"CommentAfterTheValue", "NormPos=1,2,3,4 ; moved by hand", "NormPos", "1,2,3,4"},
+        HandEdit{"LastOfTwoCounts", "NormPos=1,2,3,4\nNormPos=5,6,7,8", "NormPos", "5,6,7,8"},
+        HandEdit{"FaceWithAComma", "Label_FontName=Times, Bold", "Label_FontName", "Times, Bold"},
+        HandEdit{"StylesWithoutQuotes", "Label_FontStyle=[fsBold,fsItalic]", "Label_FontStyle", "[fsBold,fsItalic]"},
+        HandEdit{"StylesQuoted", "Label_FontStyle=\"[fsItalic, fsUnderline]\"", "Label_FontStyle",
+                 "[fsItalic, fsUnderline]"}),
+    [](const ::testing::TestParamInfo<HandEdit>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "CaptionLabel.h"
+#include "FileNames.h"
 #include "MRUManager.h"
 #include "MainFormSrc.h"
 #include "SettingsStore.h"
@@ -10,6 +11,10 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
+
+#include <fstream>
 
 #include <memory>
 
@@ -163,6 +168,9 @@ private slots:
         QTest::newRow("styles with a blank") << QByteArray("Label_FontStyle=\"[fsItalic, fsUnderline]\"") << "style"
                                              << "italic underline";
         QTest::newRow("no style") << QByteArray("Label_FontStyle=[]") << "style" << "";
+        QTest::newRow("styles typed without quotes") << QByteArray("Label_FontStyle=[fsBold,fsItalic]") << "style"
+                                                     << "bold italic";
+        QTest::newRow("face with a comma") << QByteArray("Label_FontName=Times, Bold") << "name" << "Times, Bold";
         QTest::newRow("size decides") << QByteArray("Label_FontHeight=-30\nLabel_FontSize=20") << "size"
                                       << "20 -27";
         QTest::newRow("height alone") << QByteArray("Label_FontHeight=-24") << "size" << "18 -24";
@@ -201,6 +209,8 @@ private slots:
             actual = QString::number(form->Label->font().pixelSize());
         else if (what == "pitch")
             actual = QString::number(int(font.Pitch));
+        else if (what == "name")
+            actual = font.Name;
         else if (what == "face")
             actual = form->Label->font().family();
         else if (what == "background")
@@ -249,18 +259,24 @@ private slots:
         for (const QAction* item : form->RecentItems)
             QVERIFY(item->isEnabled() && !item->isChecked() && item->shortcut().isEmpty());
 
-        // The same file again, in other letter case: no second entry.
+        // The same file again moves its entry to the end.
+        form->OpenFile(paths[3]);
+        QCOMPARE(form->RecentItems.size(), 11);
+        QCOMPARE(form->RecentItems.last()->text(), kadrix::MRUManager::Caption(9, paths[3]));
+        // A name in other letter case is another file here.
         const QString upper = dir.filePath(QStringLiteral("FILE4.TXT"));
         QFile::copy(paths[3], upper);
         form->OpenFile(upper);
         QCOMPARE(form->RecentItems.size(), 11);
-        QCOMPARE(form->RecentItems.last()->text(), kadrix::MRUManager::Caption(9, paths[3]));
+        QCOMPARE(form->RecentItems.last()->text(), kadrix::MRUManager::Caption(9, upper));
+        QCOMPARE(form->RecentItems[9]->text(), kadrix::MRUManager::Caption(8, paths[3]));
 
         Quit();
-        QCOMPARE(Stored("TMainForm.MRUManager", "Item_9"), paths[3]);
+        QCOMPARE(Stored("TMainForm.MRUManager", "Item_9"), upper);
+        QCOMPARE(Stored("TMainForm.MRUManager", "Item_8"), paths[3]);
         Start();
         QCOMPARE(form->RecentItems.size(), 11);
-        QCOMPARE(form->RecentItems.last()->text(), kadrix::MRUManager::Caption(9, paths[3]));
+        QCOMPARE(form->RecentItems.last()->text(), kadrix::MRUManager::Caption(9, upper));
     }
 
     void choosingARecentEntryOpensItsFile()
@@ -294,7 +310,7 @@ private slots:
 
     void placementThatIsNotTextIsReportedAndNothingIsSaved()
     {
-        const QByteArray bad("[TMainForm]\nNormPos=200, 150, 800, 350\nTimer_Interval=500\n");
+        const QByteArray bad("[TMainForm]\nNormPos=@Rect(200 150 600 200)\nTimer_Interval=500\n");
         WriteStoreFile(bad);
         auto box = kadrix::test::ExpectErrorBox();
         Start();
@@ -303,6 +319,85 @@ private slots:
         QCOMPARE(form->Engine().State().Timer.Interval, 1000u); // the properties were not loaded
         Quit();
         QCOMPARE(StoreFileContent(), bad);
+    }
+
+    void handEditedPositionIsUsedAndLaterRunsStillSave()
+    {
+        WriteStoreFile("[TMainForm]\nNormPos=300,200,844,340\nTimer_Interval=500\n");
+        Start();
+        QCOMPARE(form->OuterRect(), QRect(300, 200, 544, 140));
+        QCOMPARE(form->Engine().State().Timer.Interval, 500u);
+        form->Desc->trigger();
+        Quit();
+        QCOMPARE(Stored(kSection, "Timer_Interval"), QStringLiteral("510"));
+        QCOMPARE(Stored(kSection, "NormPos"), QStringLiteral("300,200,844,340"));
+    }
+
+    void storeThatCannotBeReadIsReportedAndNotOverwritten()
+    {
+        // A folder where the file should be: unreadable to root as well.
+        QDir().mkpath(StoreFile());
+        auto box = kadrix::test::ExpectErrorBox();
+        Start();
+        QTRY_VERIFY(!box->text.isEmpty());
+        // The box breaks a long path into lines.
+        QCOMPARE(box->text.remove(u'\n'), "Failed to create key " + StoreFile() + ".");
+        Quit();
+        QVERIFY(QFileInfo(StoreFile()).isDir());
+        QDir(StoreFile()).removeRecursively();
+    }
+
+    void sessionManagerRequestSavesWhileTheWindowStays()
+    {
+        Start();
+        form->Desc->trigger();
+        form->SaveSettings();
+        QCOMPARE(Stored(kSection, "Timer_Interval"), QStringLiteral("1010"));
+        QVERIFY(form->isVisible());
+    }
+
+    void ampersandInARecentPathShows()
+    {
+        const QString path = NewFile(QStringLiteral("R&D.txt"));
+        Start();
+        form->OpenFile(path);
+        QString shown = path;
+        QCOMPARE(form->RecentItems.last()->text(), "&1\t" + shown.replace("&", "&&"));
+    }
+
+    // A name in CP1251 bytes, as old archives have them: "При.txt".
+    void nameThatIsNoUtf8OpensShowsAndComesBackFromTheRecentList()
+    {
+        const QByteArray bytes = QFile::encodeName(dir.path()) + "/\xcf\xf0\xe8.txt";
+        {
+            std::ofstream file(bytes.constData());
+            file << "line\n";
+        }
+        const QString name = kadrix::NameFromBytes(bytes);
+        const QString shown = dir.path() + QStringLiteral("/При.txt");
+        Start();
+        form->OpenFile(name);
+        QCOMPARE(form->windowTitle(), "Kadrix: " + shown);
+        QCOMPARE(form->RecentItems.last()->text(), "&1\t" + shown);
+        Quit();
+        QVERIFY(StoreFileContent().contains("Item_0=@ByteArray("));
+
+        Start();
+        form->RecentItems.last()->trigger();
+        QCOMPARE(form->windowTitle(), "Kadrix: " + shown);
+        QVERIFY(form->Timer->isActive());
+        form.reset();
+
+        // And dropped from a file manager, which sends the bytes percent-encoded.
+        Start();
+        QMimeData mime;
+        mime.setUrls({QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/"))});
+        const QPoint at = form->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &drop);
+        QTRY_COMPARE(form->windowTitle(), "Kadrix: " + shown);
     }
 
     void storeThatCannotBeWrittenIsReportedAndTheWindowStillCloses()

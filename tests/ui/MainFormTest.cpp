@@ -455,6 +455,9 @@ private slots:
         QTest::newRow("blank") << QByteArray("space ") << QStringLiteral("space ");
         QTest::newRow("bracket") << QByteArray("(x)") << QStringLiteral("(x)");
         QTest::newRow("empty") << QByteArray() << QString();
+        // A name in CP1251 bytes, which are no UTF-8, in a UTF-8 message.
+        QTest::newRow("name in CP1251") << QByteArray("Проблема с файлом: /тексты/\xcf\xf0\xe8.txt")
+                                        << QStringLiteral("Проблема с файлом: /тексты/При.txt.");
     }
     void errorBoxAddsAFullStopAfterALetterOrDigit()
     {

@@ -1,0 +1,8 @@
+#include "EndSignals.h"
+
+namespace kadrix {
+
+// Windows ends a GUI program at log-out by closing its windows, which saves.
+void EndOnSignals(QObject*, std::function<void()>) {}
+
+} // namespace kadrix

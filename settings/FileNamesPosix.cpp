@@ -1,0 +1,31 @@
+#include "FileNames.h"
+
+#include <QUrl>
+
+namespace kadrix {
+
+QString NameFromBytes(const QByteArray& bytes)
+{
+    return DecodeKeepingBytes(bytes);
+}
+
+QByteArray BytesOfName(const QString& name)
+{
+    return EncodeKeepingBytes(name);
+}
+
+QByteArray LocalFileBytes(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return {};
+    // The decoded path would take bytes that are no UTF-8 for text and lose
+    // them: the percent-encoded one holds them as they are.
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+}
+
+NameCase FileSystemNameCase()
+{
+    return NameCase::Exact;
+}
+
+} // namespace kadrix
