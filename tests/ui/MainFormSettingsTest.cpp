@@ -12,8 +12,10 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QUrl>
 
+#include <cstdio>
 #include <fstream>
 
 #include <memory>
@@ -373,6 +375,9 @@ private slots:
             std::ofstream file(bytes.constData());
             file << "line\n";
         }
+        // Qt removes a folder by the text of its names, so it cannot remove
+        // this one: the test does, whatever happens.
+        const auto removeFile = qScopeGuard([&] { std::remove(bytes.constData()); });
         const QString name = kadrix::NameFromBytes(bytes);
         const QString shown = dir.path() + QStringLiteral("/При.txt");
         Start();
