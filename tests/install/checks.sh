@@ -35,8 +35,16 @@ check_desktop_integration()
     local man=$prefix/share/man/man1/Kadrix.1.gz
 
     desktop-file-validate "$desktop" || { echo "desktop-file-validate refuses $desktop"; failed=1; }
-    appstreamcli validate --pedantic --no-net "$metainfo" || { echo "appstreamcli refuses $metainfo"; failed=1; }
-    appstreamcli validate-tree --pedantic --no-net "$prefix" || { echo "appstreamcli refuses the tree"; failed=1; }
+    # appstreamcli succeeds in spite of pedantic and informational hints: any
+    # hint it prints counts.
+    local target report
+    for target in "validate $metainfo" "validate-tree $prefix"; do
+        # shellcheck disable=SC2086 # the command and its argument
+        if ! report=$(appstreamcli $target --pedantic --no-net 2>&1) || grep -q '^[EWIP]: ' <<<"$report"; then
+            echo "appstreamcli ${target%% *} finds fault: $report"
+            failed=1
+        fi
+    done
 
     # The desktop entry starts the installed program by name, with a file.
     grep -qx 'Exec=Kadrix %f' "$desktop" || { echo "Exec line is not 'Kadrix %f'"; failed=1; }
