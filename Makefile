@@ -1,4 +1,7 @@
-# The two commands of the README. Both install what is missing first.
+# The two commands of the README. Each installs what it is missing first, and
+# only what it needs: make run the packages for building and running the
+# program, make test those for the tests as well; the other checks add their
+# own toolchains.
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -7,20 +10,37 @@ PREFIX ?= /usr/local
 FUZZ_DIR ?= $(BUILD_DIR)-fuzz
 FUZZ_SECONDS ?= 90
 
-.PHONY: all deps configure build run test sanitize test-windows bench fuzz screenshot install uninstall package clean
+# The build's own progress without make's notes on every folder it enters.
+MAKEFLAGS += --no-print-directory
+
+.PHONY: all deps deps-test configure-program configure build program run test sanitize test-windows bench fuzz screenshot install uninstall package clean
 
 all: build
 
 deps:
-	@./scripts/install-deps.sh
+	@./scripts/install-deps.sh run
 
-configure: deps
-	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
+deps-test:
+	@./scripts/install-deps.sh test
 
+# A first configure without the tests, which need packages of their own; a
+# folder that has them keeps them.
+configure-program: deps
+	@[ -f $(BUILD_DIR)/CMakeCache.txt ] || \
+	 cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKADRIX_TESTS=OFF >/dev/null
+
+configure: deps-test
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKADRIX_TESTS=ON >/dev/null
+
+# The program alone.
+program: configure-program
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target Kadrix
+
+# Everything: the program, its desktop files, the tests and the benchmarks.
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+run: program
 	@./scripts/run.sh $(BUILD_DIR)
 
 test: build
@@ -30,7 +50,8 @@ test: build
 # own. Leaks inside system libraries are suppressed in tests/lsan.supp, never
 # the project's own.
 SANITIZE_DIR ?= build-sanitize
-sanitize: deps
+sanitize:
+	@./scripts/install-deps.sh sanitize
 	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKADRIX_SANITIZE=ON >/dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=1 \
@@ -40,7 +61,8 @@ sanitize: deps
 
 # The parts without Qt, cross-built for Windows with MinGW and tested under Wine.
 WINDOWS_BUILD_DIR ?= build-windows
-test-windows: deps
+test-windows:
+	@./scripts/install-deps.sh windows
 	@./scripts/test-windows.sh $(WINDOWS_BUILD_DIR) $(JOBS)
 
 # Tick precision of the main window, with the timerfd and with the portable
@@ -58,7 +80,8 @@ bench: build
 
 # The line source under libFuzzer, ASan and UBSan for FUZZ_SECONDS, built with
 # clang into FUZZ_DIR; findings land there as crash-* files.
-fuzz: deps
+fuzz:
+	@./scripts/install-deps.sh fuzz
 	@./fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 # Renews docs/screenshot.png from the built program on a private Xvfb.
@@ -69,7 +92,7 @@ screenshot: build
 # is configured first, so that `sudo make install` after `make` leaves the
 # build folder to its owner.
 install:
-	@[ -f $(BUILD_DIR)/CMakeCache.txt ] || $(MAKE) --no-print-directory configure
+	@[ -f $(BUILD_DIR)/CMakeCache.txt ] || $(MAKE) configure-program
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 	@sed 's|^|$(DESTDIR)|' $(BUILD_DIR)/install_manifest.txt >$(BUILD_DIR)/installed-files.txt
@@ -80,8 +103,9 @@ uninstall:
 	@xargs -r -d '\n' rm -fv -- <$(BUILD_DIR)/installed-files.txt
 	@rm -f $(BUILD_DIR)/installed-files.txt
 
-# The Debian package of the same files under /usr: $(BUILD_DIR)/kadrix_*.deb
-package: build
+# The Debian package of the same files under /usr, and the files a Debian
+# package carries besides: $(BUILD_DIR)/kadrix_*.deb
+package: configure-program
 	@cd $(BUILD_DIR) && cpack -G DEB
 
 clean:

@@ -1,43 +1,79 @@
 #!/bin/sh
-# Installs every Debian package that building, running and testing Kadrix needs.
+# Installs the Debian packages that one or more tasks need, by group:
+#   run       building and running the program
+#   test      the tests, on top of run
+#   sanitize  the tests under AddressSanitizer and UBSan: the same as test,
+#             since g++ brings their runtimes
+#   bench     the benchmarks: the same as test
+#   fuzz      clang and its libFuzzer runtime
+#   windows   the MinGW-w64 cross compiler, Wine and GoogleTest's source
 # It only calls apt-get when something is missing, so repeated runs cost nothing.
+#
+# usage: scripts/install-deps.sh GROUP...   (no GROUP: run)
 set -eu
 
-PACKAGES="
-cmake
-make
+BUILD="cmake make"
+RUN="$BUILD
 g++
 pkg-config
-libgtest-dev
-libgmock-dev
+dpkg-dev
 qt6-base-dev
 qt6-base-dev-tools
 qt6-qpa-plugins
 qt6-translations-l10n
 libgl-dev
 libglib2.0-dev
+libxcb1-dev
+librsvg2-bin
 fonts-dejavu-core
+"
+TEST="$RUN
+libgtest-dev
+libgmock-dev
+libxcb-damage0-dev
 xvfb
 xauth
 xdotool
 x11-utils
 openbox
-clang
-libclang-rt-14-dev
-g++-mingw-w64-x86-64
-googletest
-wine64
 desktop-file-utils
 man-db
 appstream
-dpkg-dev
-librsvg2-bin
-libxcb-damage0-dev
-libxcb1-dev
+lintian
+"
+FUZZ="$BUILD
+clang
+libclang-rt-14-dev
+"
+WINDOWS="$BUILD
+g++-mingw-w64-x86-64
+googletest
+wine64
 "
 
+# What each group is for, as the line before a long install says it.
+packages=""
+reasons=""
+[ $# -gt 0 ] || set -- run
+for group in "$@"; do
+    case "$group" in
+        run) packages="$packages $RUN" reason="building and running Kadrix" ;;
+        test) packages="$packages $TEST" reason="the tests" ;;
+        sanitize) packages="$packages $TEST" reason="the tests under the sanitizers" ;;
+        bench) packages="$packages $TEST" reason="the benchmarks" ;;
+        fuzz) packages="$packages $FUZZ" reason="fuzzing with clang" ;;
+        windows) packages="$packages $WINDOWS" reason="the Windows build under Wine" ;;
+        *)
+            echo "install-deps.sh: no group \"$group\" (run, test, sanitize, bench, fuzz, windows)" >&2
+            exit 2
+            ;;
+    esac
+    reasons="${reasons:+$reasons, }$reason"
+done
+
 missing=""
-for p in $PACKAGES; do
+for p in $packages; do
+    case " $missing " in *" $p "*) continue ;; esac
     status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
     case "$status" in
         *" installed") ;;
@@ -47,7 +83,8 @@ done
 
 [ -z "$missing" ] && exit 0
 
-echo "Installing:$missing"
+echo "Installing the Debian packages for $reasons, with what they depend on (this takes a while):"
+echo " $missing"
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get -o DPkg::Lock::Timeout=600 update -q

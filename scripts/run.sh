@@ -1,9 +1,9 @@
 #!/bin/sh
-# Starts the program that `make build` produced.
+# Starts the program that `make run` built.
 set -eu
 build_dir=${1:-build}
 if [ ! -x "$build_dir/app/Kadrix" ]; then
-    echo "Kadrix is not built in $build_dir: run 'make build' and look at its errors." >&2
+    echo "Kadrix is not built in $build_dir: run 'make run' and look at its errors." >&2
     exit 1
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

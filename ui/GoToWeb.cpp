@@ -2,6 +2,7 @@
 
 #include <QProcess>
 
+#include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
 #include <dlfcn.h>
@@ -14,6 +15,7 @@ namespace {
 struct Gio {
     decltype(&g_app_info_get_default_for_type) defaultForType = nullptr;
     decltype(&g_app_info_get_commandline) commandLine = nullptr;
+    decltype(&g_desktop_app_info_get_boolean) getBoolean = nullptr;
     decltype(&g_object_unref) unref = nullptr;
 };
 
@@ -27,27 +29,39 @@ const Gio* LoadGio()
                 dlsym(library, "g_app_info_get_default_for_type"));
             g.commandLine =
                 reinterpret_cast<decltype(g.commandLine)>(dlsym(library, "g_app_info_get_commandline"));
+            g.getBoolean =
+                reinterpret_cast<decltype(g.getBoolean)>(dlsym(library, "g_desktop_app_info_get_boolean"));
             g.unref = reinterpret_cast<decltype(g.unref)>(dlsym(library, "g_object_unref"));
         }
         return g;
     }();
-    return gio.defaultForType && gio.commandLine && gio.unref ? &gio : nullptr;
+    return gio.defaultForType && gio.commandLine && gio.getBoolean && gio.unref ? &gio : nullptr;
 }
 
-// The command line of the application registered for HTML documents in the
-// desktop's default-applications settings, or nothing when there is none.
+// The command line of the user's web browser, or nothing when there is none.
+// Desktops register the browser as the handler of web addresses; the
+// application for HTML documents comes last, since it is as often an editor.
+// A handler that runs in a terminal is passed over: started without one, it
+// has nowhere to show itself.
 QString DefaultBrowserCommandLine()
 {
     const Gio* gio = LoadGio();
     if (!gio)
         return {};
-    GAppInfo* browser = gio->defaultForType("text/html", FALSE);
-    if (!browser)
-        return {};
-    const char* commandLine = gio->commandLine(browser);
-    const QString text = commandLine ? QString::fromUtf8(commandLine) : QString();
-    gio->unref(browser);
-    return text;
+    for (const char* type : {"x-scheme-handler/https", "x-scheme-handler/http", "text/html"}) {
+        GAppInfo* handler = gio->defaultForType(type, FALSE);
+        if (!handler)
+            continue;
+        // Every application GIO finds on a freedesktop system comes from a
+        // desktop entry.
+        const bool inTerminal = gio->getBoolean(reinterpret_cast<GDesktopAppInfo*>(handler), "Terminal");
+        const char* commandLine = inTerminal ? nullptr : gio->commandLine(handler);
+        const QString text = commandLine ? QString::fromUtf8(commandLine) : QString();
+        gio->unref(handler);
+        if (!text.isEmpty())
+            return text;
+    }
+    return {};
 }
 
 } // namespace

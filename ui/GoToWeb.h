@@ -5,8 +5,10 @@
 
 enum TBrowserState { gwMaximized, gwNormal };
 
-// Hands a mail request to the user's default web browser: the application
-// the desktop has registered for HTML documents.
+// Hands a mail request to the user's default web browser: on Windows the
+// application registered for HTML documents; on freedesktop systems the
+// default handler of https addresses, then of http ones, then of HTML
+// documents, never one that needs a terminal.
 class TGoToWeb {
 public:
     QString EMail;

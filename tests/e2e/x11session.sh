@@ -217,7 +217,8 @@ kadrix_start()
     session_step "starting $1"
     [ -x "$1" ] || session_fail "$1 is not an executable"
     local binary
-    binary=$(realpath "$1")
+    # A link stays a link: the program must see the name it was started by.
+    binary=$(realpath -s "$1")
     (cd "$SESSION_DIR" && LC_ALL=C.UTF-8 exec "$binary") >"$SESSION_DIR/kadrix.log" 2>&1 &
     KADRIX_PID=$!
 

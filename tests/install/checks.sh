@@ -23,19 +23,28 @@ png_size()
     printf '%dx%d\n' "0x$(od -An -j16 -N4 -tx1 "$1" | tr -d ' \n')" "0x$(od -An -j20 -N4 -tx1 "$1" | tr -d ' \n')"
 }
 
-# usage: check_desktop_integration PREFIX-DIR APP-ID VERSION
-# The freedesktop validators pass, and the desktop entry, the metainfo, the
-# icons and the program agree with one another.
+# usage: check_desktop_integration PREFIX-DIR APP-ID VERSION HOMEPAGE
+# The freedesktop validators pass, pedantic ones included; the desktop entry,
+# the metainfo, the icons and the program agree with one another; the
+# metainfo names no address but HOMEPAGE's (none when it is empty).
 check_desktop_integration()
 {
-    local prefix=$1 id=$2 version=$3 failed=0
+    local prefix=$1 id=$2 version=$3 homepage=$4 failed=0
     local desktop=$prefix/share/applications/$id.desktop
     local metainfo=$prefix/share/metainfo/$id.metainfo.xml
     local man=$prefix/share/man/man1/Kadrix.1.gz
 
     desktop-file-validate "$desktop" || { echo "desktop-file-validate refuses $desktop"; failed=1; }
-    appstreamcli validate --no-net "$metainfo" || { echo "appstreamcli refuses $metainfo"; failed=1; }
-    appstreamcli validate-tree --no-net "$prefix" || { echo "appstreamcli refuses the tree"; failed=1; }
+    # appstreamcli succeeds in spite of pedantic and informational hints: any
+    # hint it prints counts.
+    local target report
+    for target in "validate $metainfo" "validate-tree $prefix"; do
+        # shellcheck disable=SC2086 # the command and its argument
+        if ! report=$(appstreamcli $target --pedantic --no-net 2>&1) || grep -q '^[EWIP]: ' <<<"$report"; then
+            echo "appstreamcli ${target%% *} finds fault: $report"
+            failed=1
+        fi
+    done
 
     # The desktop entry starts the installed program by name, with a file.
     grep -qx 'Exec=Kadrix %f' "$desktop" || { echo "Exec line is not 'Kadrix %f'"; failed=1; }
@@ -48,7 +57,28 @@ check_desktop_integration()
     grep -q "<id>$id</id>" "$metainfo" || { echo "metainfo id is not $id"; failed=1; }
     grep -q "<release version=\"$version\" date=\"[0-9-]*\"" "$metainfo" ||
         { echo "metainfo has no release $version with a date"; failed=1; }
-    grep -q '<screenshot type="default">' "$metainfo" || { echo "metainfo has no screenshot"; failed=1; }
+    grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" ||
+        { echo "metainfo names another licence than GPL-3.0-or-later"; failed=1; }
+    local address
+    while read -r address; do
+        if [ -z "$homepage" ] || [[ $address != "$homepage"* ]]; then
+            echo "metainfo names $address, not on the project page \"$homepage\""
+            failed=1
+        fi
+    done < <(grep -o 'https\?://[^<"]*' "$metainfo")
+    [ "$(png_size "$prefix/share/doc/kadrix/screenshot.png")" != "" ] || { echo "no screenshot shipped"; failed=1; }
+
+    # The lowercase command and its manual page lead to Kadrix's.
+    [ "$(readlink "$prefix/bin/kadrix")" = Kadrix ] || { echo "bin/kadrix is no link to Kadrix"; failed=1; }
+    [ "$(readlink "$prefix/share/man/man1/kadrix.1.gz")" = Kadrix.1.gz ] ||
+        { echo "man1/kadrix.1.gz is no link to Kadrix.1.gz"; failed=1; }
+
+    # The licence, in the form Debian reads.
+    local copyright=$prefix/share/doc/kadrix/copyright
+    head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+        { echo "$copyright is not in the machine-readable format"; failed=1; }
+    grep -qx 'Copyright: [0-9]* Orvanta' "$copyright" || { echo "$copyright names no holder Orvanta"; failed=1; }
+    [ "$(grep -cx 'License: GPL-3+' "$copyright")" -eq 2 ] || { echo "$copyright does not give GPL-3+"; failed=1; }
 
     # Each bitmap is as large as the folder it stands in says.
     local size png

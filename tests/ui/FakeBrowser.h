@@ -28,15 +28,26 @@ inline bool WriteFile(const QString& path, const QByteArray& text)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
 }
 
-// A stand-in for the user's web browser: a shell script, registered in the
-// test's XDG folders as the default application for HTML documents, that
-// records the arguments of each start in a file of its own.
+// A stand-in for an application the desktop may start on a web address: a
+// shell script, registered in the test's XDG folders as the default handler
+// of some types, that records the arguments of each start in a folder of its
+// own. By default it is a web browser, registered as browsers register.
 class FakeBrowser {
 public:
-    // The arguments the browser is registered with, before the placeholder.
+    // The arguments the handler is registered with, before the placeholder.
     static QStringList FixedArguments() { return {QStringLiteral("--new-window"), QStringLiteral("two words")}; }
 
-    FakeBrowser()
+    // What a web browser is the default handler of.
+    static QStringList BrowserTypes()
+    {
+        return {QStringLiteral("x-scheme-handler/https"), QStringLiteral("x-scheme-handler/http"),
+                QStringLiteral("text/html")};
+    }
+
+    // name: the desktop entry's name; inTerminal: whether the entry asks for
+    // a terminal (Terminal=true), as text-mode programs do.
+    explicit FakeBrowser(const QString& name = QStringLiteral("fakebrowser"), bool inTerminal = false)
+        : name_(name), inTerminal_(inTerminal)
     {
         QDir().mkpath(Records());
         const QByteArray script = "#!/bin/sh\n"
@@ -49,30 +60,39 @@ public:
         QFile::setPermissions(Program(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
-    QString Program() const { return dir_.filePath(QStringLiteral("fakebrowser.sh")); }
+    QString Program() const { return dir_.filePath(name_ + QStringLiteral(".sh")); }
     QString Records() const { return dir_.filePath(QStringLiteral("records")); }
 
-    // Registers the browser as the default for text/html.
-    bool Register() const
+    // Registers the handler as the default for each of types.
+    bool Register(const QStringList& types = BrowserTypes()) const
     {
         const QString exec = Program() + QStringLiteral(" --new-window \"two words\" %u");
-        return WriteDesktopEntry(exec) && WriteDefault(QStringLiteral("fakebrowser.desktop"));
+        return WriteDesktopEntry(name_, exec, types, inTerminal_) &&
+               WriteDefault(name_ + QStringLiteral(".desktop"), types);
     }
 
-    static bool WriteDesktopEntry(const QString& exec)
+    static bool WriteDesktopEntry(const QString& name, const QString& exec, const QStringList& types,
+                                  bool inTerminal = false)
     {
         const QByteArray entry = "[Desktop Entry]\n"
                                  "Type=Application\n"
-                                 "Name=Fake browser\n"
+                                 "Name=" + name.toUtf8() + "\n"
                                  "Exec=" + exec.toUtf8() + "\n"
-                                 "MimeType=text/html;\n";
-        return WriteFile(DataHome() + QStringLiteral("/applications/fakebrowser.desktop"), entry);
+                                 "Terminal=" + (inTerminal ? "true" : "false") + "\n"
+                                 "MimeType=" + types.join(QLatin1Char(';')).toUtf8() + ";\n";
+        return WriteFile(DataHome() + QStringLiteral("/applications/") + name + QStringLiteral(".desktop"), entry);
     }
 
-    static bool WriteDefault(const QString& desktopFile)
+    // Adds desktopFile as the default application of each of types.
+    static bool WriteDefault(const QString& desktopFile, const QStringList& types)
     {
-        return WriteFile(ConfigHome() + QStringLiteral("/mimeapps.list"),
-                         "[Default Applications]\ntext/html=" + desktopFile.toUtf8() + "\n");
+        const QString path = ConfigHome() + QStringLiteral("/mimeapps.list");
+        QByteArray text = QFile::exists(path) ? QByteArray() : QByteArray("[Default Applications]\n");
+        for (const QString& type : types)
+            text += type.toUtf8() + "=" + desktopFile.toUtf8() + "\n";
+        QDir().mkpath(ConfigHome());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(text) == text.size();
     }
 
     // The arguments of every start recorded so far, in no particular order.
@@ -102,6 +122,8 @@ private:
     static QString DataHome() { return qEnvironmentVariable("XDG_DATA_HOME"); }
     static QString ConfigHome() { return qEnvironmentVariable("XDG_CONFIG_HOME"); }
 
+    QString name_;
+    bool inTerminal_;
     QTemporaryDir dir_;
 };
 

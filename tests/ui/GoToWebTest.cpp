@@ -1,12 +1,17 @@
 #include "GoToWeb.h"
+#include "AboutFormSrc.h"
 #include "FakeBrowser.h"
 #include "UiTest.h"
 
 #include <QProcess>
+#include <QPushButton>
 
+#include <algorithm>
+#include <map>
 #include <optional>
 
 using kadrix::test::FakeBrowser;
+using kadrix::test::WhenModal;
 
 namespace {
 
@@ -148,24 +153,87 @@ private slots:
         QVERIFY(!QFile::exists(mark));
     }
 
-    void startsNothingWithoutABrowser_data()
+    // Which handler the desktop's defaults lead to. Each column names what is
+    // registered for its type: a browser, an editor, an editor that runs in a
+    // terminal (as vim does), or nothing; "started" is the one expected to
+    // start, empty for none. The mail button is pressed in the About box too,
+    // which stays open whatever happened.
+    void startsTheBrowserNeverATerminal_data()
     {
-        QTest::addColumn<bool>("staleEntry");
-        QTest::newRow("nothing registered") << false;
-        // The browser was removed but its registration stayed behind.
-        QTest::newRow("program gone") << true;
+        QTest::addColumn<QString>("https");
+        QTest::addColumn<QString>("http");
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("started");
+        QTest::newRow("browser for https, editor for HTML") << "browser" << "" << "editor" << "browser";
+        QTest::newRow("browser for http, editor for HTML") << "" << "browser" << "editor" << "browser";
+        QTest::newRow("https before http") << "browser" << "editor" << "" << "browser";
+        QTest::newRow("only an editor for HTML") << "" << "" << "editor" << "editor";
+        QTest::newRow("terminal editor for HTML only") << "" << "" << "vim" << "";
+        QTest::newRow("terminal handler for https, browser for HTML") << "vim" << "vim" << "browser" << "browser";
+        QTest::newRow("nothing registered") << "" << "" << "" << "";
     }
-    void startsNothingWithoutABrowser()
+    void startsTheBrowserNeverATerminal()
     {
         if (!InChild()) {
-            QCOMPARE(RunInChild(QStringLiteral("startsNothingWithoutABrowser:") + QTest::currentDataTag()), 0);
+            QCOMPARE(RunInChild(QStringLiteral("startsTheBrowserNeverATerminal:") + QTest::currentDataTag()), 0);
             return;
         }
-        QFETCH(bool, staleEntry);
-        if (staleEntry) {
-            QVERIFY(FakeBrowser::WriteDesktopEntry(dir.filePath(QStringLiteral("gone.sh")) + " %u"));
-            QVERIFY(FakeBrowser::WriteDefault(QStringLiteral("fakebrowser.desktop")));
+        QFETCH(QString, https);
+        QFETCH(QString, http);
+        QFETCH(QString, html);
+        QFETCH(QString, started);
+        std::map<QString, FakeBrowser> handlers;
+        handlers.try_emplace(QStringLiteral("browser"), QStringLiteral("browser"), false);
+        handlers.try_emplace(QStringLiteral("editor"), QStringLiteral("editor"), false);
+        handlers.try_emplace(QStringLiteral("vim"), QStringLiteral("vim"), true);
+        std::map<QString, QStringList> types;
+        const QStringList names{https, http, html};
+        for (int i = 0; i < names.size(); ++i)
+            if (!names[i].isEmpty())
+                types[names[i]] << FakeBrowser::BrowserTypes()[i];
+        for (const auto& [name, registered] : types)
+            QVERIFY(handlers.at(name).Register(registered));
+
+        QCOMPARE(MailTo(kAddress).SendEMail(), !started.isEmpty());
+        TAboutForm form;
+        QSignalSpy finished(&form, &QDialog::finished);
+        bool stayedOpen = false;
+        WhenModal<TAboutForm>([&](TAboutForm* shown) {
+            shown->Button2->click();
+            stayedOpen = shown->isVisible() && finished.isEmpty();
+            shown->close();
+        });
+        form.exec();
+        QVERIFY(stayedOpen);
+
+        if (!started.isEmpty()) {
+            QTRY_COMPARE(handlers.at(started).Starts().size(), 2);
+            QList<QStringList> starts = handlers.at(started).Starts();
+            std::sort(starts.begin(), starts.end());
+            QList<QStringList> expected{BrowserStartedOn("mailto:" + kAddress + "?subject=Kadrix"),
+                                        BrowserStartedOn("mailto:" + TAboutForm::ContactEMail() + "?subject=Kadrix")};
+            std::sort(expected.begin(), expected.end());
+            QCOMPARE(starts, expected);
+        } else {
+            // A start would have left its record by now.
+            QTest::qWait(1000);
         }
+        for (const auto& [name, handler] : handlers)
+            if (name != started)
+                QVERIFY2(handler.Starts().isEmpty(), qPrintable(name + " was started"));
+    }
+
+    // The browser was removed but its registration stayed behind.
+    void startsNothingWhenTheBrowserIsGone()
+    {
+        if (!InChild()) {
+            QCOMPARE(RunInChild(QStringLiteral("startsNothingWhenTheBrowserIsGone")), 0);
+            return;
+        }
+        const QStringList types = FakeBrowser::BrowserTypes();
+        QVERIFY(FakeBrowser::WriteDesktopEntry(QStringLiteral("fakebrowser"),
+                                               dir.filePath(QStringLiteral("gone.sh")) + " %u", types));
+        QVERIFY(FakeBrowser::WriteDefault(QStringLiteral("fakebrowser.desktop"), types));
         QVERIFY(!MailTo(kAddress).SendEMail());
     }
 };
