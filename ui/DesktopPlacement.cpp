@@ -1,0 +1,135 @@
+#include "DesktopPlacement.h"
+
+#include "WindowFrame.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimerEvent>
+#include <QWidget>
+#include <QWindow>
+
+namespace kadrix {
+
+DesktopPlacement::DesktopPlacement(QWidget* window, const QRect& outer) : QObject(window), window_(window)
+{
+    window_->installEventFilter(this);
+    SetOuterRect(outer);
+}
+
+QRect DesktopPlacement::OuterRect() const
+{
+    return window_->isVisible() ? window_->geometry().marginsAdded(WindowFrame(window_)) : window_->geometry();
+}
+
+void DesktopPlacement::SetOuterRect(const QRect& rect)
+{
+    outerWanted_ = rect;
+    normalOuter_ = rect;
+    frameUsed_ = WindowFrame(window_);
+    clientSet_ = rect.marginsRemoved(frameUsed_);
+    window_->setGeometry(clientSet_);
+}
+
+void DesktopPlacement::Shown()
+{
+    if (frameWatched_)
+        return;
+    frameWatched_ = true;
+    WatchFrame();
+}
+
+void DesktopPlacement::WatchFrame()
+{
+    frameWatchStart_.start();
+    frameWatchEnd_.invalidate();
+    frameWatch_.start(kFrameCheckMs, this);
+    // Where the window system frames a window as it creates it, the frame
+    // is known already.
+    CheckFrame();
+}
+
+// Under X11 the window manager adds its frame only once the window is mapped,
+// and the rectangle was applied without it: until then Qt knows no frame.
+// As soon as the frame shows up, the rectangle is applied again so that the
+// outer one is what was asked for. Only a window that stands where it was put
+// is corrected, so a move or resize of the user's is never undone; while the
+// window manager takes the window over, Qt may report it elsewhere for a
+// moment, which only puts the correction off.
+void DesktopPlacement::CheckFrame()
+{
+    if (!window_->isVisible() || window_->windowState() != Qt::WindowNoState) {
+        frameWatch_.stop();
+        return;
+    }
+    const bool inPlace = window_->geometry() == clientSet_;
+    const QMargins frame = WindowFrame(window_);
+    if (inPlace && frame != frameUsed_) {
+        SetOuterRect(outerWanted_);
+        return; // checked once more: the frame may still change with the size
+    }
+    // The wait for a frame counts from the moment the window is on screen: a
+    // busy machine may take long to map it, and a window manager frames it
+    // before it maps it.
+    const QWindow* handle = window_->windowHandle();
+    if (!frameWatchEnd_.isValid() && handle && handle->isExposed())
+        frameWatchEnd_.start();
+    const bool waitedEnough = (frameWatchEnd_.isValid() && frameWatchEnd_.hasExpired(kFrameWaitMs)) ||
+                              frameWatchStart_.hasExpired(kFrameMapWaitMs);
+    if ((inPlace && !frame.isNull()) || waitedEnough)
+        frameWatch_.stop();
+}
+
+void DesktopPlacement::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == frameWatch_.timerId())
+        CheckFrame();
+    QObject::timerEvent(event);
+}
+
+bool DesktopPlacement::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == window_ && (type == QEvent::Move || type == QEvent::Resize) && window_->isVisible() &&
+        window_->windowState() == Qt::WindowNoState)
+        normalOuter_ = OuterRect();
+    return QObject::eventFilter(watched, event);
+}
+
+WindowPlacement DesktopPlacement::Placement() const
+{
+    WindowPlacement placement;
+    placement.showCmd = window_->isMinimized() ? 2 : window_->isMaximized() ? 3 : 1;
+    placement.normalRect = normalOuter_;
+    return placement;
+}
+
+void DesktopPlacement::ApplyNormalRect(const QRect& rect)
+{
+    SetOuterRect(rect);
+}
+
+QSize DesktopPlacement::ScreenSize() const
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->size() * screen->devicePixelRatio() : QSize();
+}
+
+int DesktopPlacement::PixelsPerInch() const
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? qRound(screen->logicalDotsPerInchY()) : 96;
+}
+
+QList<QRect> DesktopPlacement::ScreenRects() const
+{
+    QList<QRect> rects;
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        rects << primary->geometry();
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen != QGuiApplication::primaryScreen())
+            rects << screen->geometry();
+    return rects;
+}
+
+} // namespace kadrix

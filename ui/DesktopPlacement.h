@@ -1,0 +1,63 @@
+#pragma once
+
+#include "FormStorage.h"
+
+#include <QBasicTimer>
+#include <QElapsedTimer>
+#include <QMargins>
+#include <QObject>
+#include <QRect>
+
+class QWidget;
+
+namespace kadrix {
+
+// Where a top-level window stands on the desktop: its outer rectangle, frame
+// included, in and out of the settings. Every rule of the window system that
+// placing a window meets is kept here, so the window only says where it wants
+// to be and asks where it is.
+class DesktopPlacement : public QObject, public PlacementHost {
+public:
+    // Owned by the window; puts it at the given outer rectangle.
+    DesktopPlacement(QWidget* window, const QRect& outer);
+
+    // The outer rectangle (frame included) in the normal state.
+    QRect OuterRect() const;
+    void SetOuterRect(const QRect& rect);
+
+    // Called once the window has been shown for the first time.
+    void Shown();
+
+    WindowPlacement Placement() const override;
+    void ApplyNormalRect(const QRect& rect) override;
+    QSize ScreenSize() const override;
+    int PixelsPerInch() const override;
+    QList<QRect> ScreenRects() const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void WatchFrame();
+    void CheckFrame();
+
+    QWidget* window_;
+    // The outer rectangle last asked for, the frame it was applied with and
+    // the window rectangle that gave: the frame is known only once the window
+    // is on screen, so it is watched for a short while after the first show.
+    static constexpr int kFrameCheckMs = 10;
+    static constexpr int kFrameWaitMs = 2000;     // once on screen
+    static constexpr int kFrameMapWaitMs = 60000; // to get on screen
+    QRect outerWanted_;
+    QMargins frameUsed_;
+    QRect clientSet_;
+    QBasicTimer frameWatch_;
+    QElapsedTimer frameWatchStart_;
+    QElapsedTimer frameWatchEnd_;
+    bool frameWatched_ = false;
+    // The outer rectangle the window last had in its normal state.
+    QRect normalOuter_;
+};
+
+} // namespace kadrix
