@@ -22,6 +22,12 @@ xauth
 xdotool
 x11-utils
 openbox
+xfwm4
+xfconf
+dbus-daemon
+marco
+mate-settings-daemon-common
+fluxbox
 clang
 libclang-rt-14-dev
 g++-mingw-w64-x86-64

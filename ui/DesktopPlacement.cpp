@@ -28,7 +28,24 @@ void DesktopPlacement::SetOuterRect(const QRect& rect)
     normalOuter_ = rect;
     frameUsed_ = WindowFrame(window_);
     clientSet_ = rect.marginsRemoved(frameUsed_);
-    window_->setGeometry(clientSet_);
+    if (!frameUsed_.isNull()) {
+        window_->setGeometry(clientSet_);
+        return;
+    }
+    // With no frame known yet, the position given is that of the frame's
+    // corner (north-west gravity under X11): whatever frame the window
+    // manager adds, it puts that corner where it was asked, and only the
+    // size is left to correct once the frame is known. The widget is given
+    // the same rectangle as its window, or showing it would put the window
+    // back at the widget's.
+    QWindow* handle = window_->windowHandle();
+    if (!handle) {
+        window_->resize(clientSet_.size());
+        window_->move(rect.topLeft()); // taken as the frame's until created
+        return;
+    }
+    window_->setGeometry(QRect(rect.topLeft(), clientSet_.size()));
+    handle->setFramePosition(rect.topLeft());
 }
 
 void DesktopPlacement::Shown()
@@ -62,8 +79,10 @@ void DesktopPlacement::CheckFrame()
         frameWatch_.stop();
         return;
     }
-    const bool inPlace = window_->geometry() == clientSet_;
     const QMargins frame = WindowFrame(window_);
+    const QRect client = window_->geometry();
+    const bool inPlace = client.size() == clientSet_.size() &&
+                         client.topLeft() - QPoint(frame.left(), frame.top()) == outerWanted_.topLeft();
     if (inPlace && frame != frameUsed_) {
         SetOuterRect(outerWanted_);
         return; // checked once more: the frame may still change with the size
@@ -90,6 +109,14 @@ void DesktopPlacement::timerEvent(QTimerEvent* event)
 bool DesktopPlacement::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    // Before the window's own show handler restores a stored rectangle, and
+    // before the window is mapped: a window put with its frame known is put
+    // where it was asked to be, and no window manager has reason to move it.
+    if (watched == window_ && type == QEvent::Show && !frameAsked_) {
+        frameAsked_ = true;
+        FrameBeforeShowing(window_);
+        SetOuterRect(outerWanted_);
+    }
     if (watched == window_ && (type == QEvent::Move || type == QEvent::Resize) && window_->isVisible() &&
         window_->windowState() == Qt::WindowNoState)
         normalOuter_ = OuterRect();

@@ -55,6 +55,7 @@ private:
     QBasicTimer frameWatch_;
     QElapsedTimer frameWatchStart_;
     QElapsedTimer frameWatchEnd_;
+    bool frameAsked_ = false;
     bool frameWatched_ = false;
     // The outer rectangle the window last had in its normal state.
     QRect normalOuter_;

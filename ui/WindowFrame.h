@@ -2,6 +2,7 @@
 
 #include <QMargins>
 
+
 class QWidget;
 
 namespace kadrix {
@@ -11,6 +12,10 @@ namespace kadrix {
 // and caches them; while the window manager is still taking the window over
 // they can come out zero or nonsense. Elsewhere Qt's own margins are right.
 QMargins WindowFrame(const QWidget* window);
+
+// The frame the window will get, asked of the window manager before the
+// window is shown for the first time where it can be (X11).
+QMargins FrameBeforeShowing(QWidget* window);
 
 // The frame as Qt has it: the window's frame geometry around its geometry.
 QMargins QtFrameMargins(const QWidget* window);

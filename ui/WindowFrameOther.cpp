@@ -9,4 +9,9 @@ QMargins WindowFrame(const QWidget* window)
     return QtFrameMargins(window);
 }
 
+QMargins FrameBeforeShowing(QWidget* window)
+{
+    return QtFrameMargins(window);
+}
+
 } // namespace kadrix

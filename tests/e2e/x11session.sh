@@ -10,8 +10,9 @@
 # XDG folders, the X cookie, the logs and the screenshots.
 
 # SESSION_KEEP=1 keeps SESSION_DIR after a success too.
-# SESSION_WM names the window manager: openbox (the default, a reparenting
-# one that frames every window, as on any X11 desktop) or none.
+# SESSION_WM names the window manager: openbox (the default), xfwm4 (XFCE),
+# marco (MATE), fluxbox, each a reparenting one that frames every window as
+# on a desktop, or none.
 SESSION_WM=${SESSION_WM:-openbox}
 # Seconds granted to each wait; a loaded machine (ctest -j) may be slow.
 SESSION_WAIT=${SESSION_WAIT:-30}
@@ -95,7 +96,19 @@ session_start()
     [ "$(x xdotool getdisplaygeometry)" = "1024 768" ] || session_fail "cannot use display $DISPLAY"
 
     case $SESSION_WM in
-        openbox) session_start_openbox ;;
+        openbox) session_start_wm openbox --sm-disable ;;
+        xfwm4)
+            # Its settings come from xfconfd, started on a private session bus.
+            session_start_wm dbus-run-session -- xfwm4 --compositor=off --sm-client-disable
+            ;;
+        marco) GSETTINGS_BACKEND=memory session_start_wm marco --sm-disable --no-composite ;;
+        fluxbox)
+            # Its toolbar would take the bottom of the screen, where the
+            # window is put in the test.
+            mkdir -p "$HOME/.fluxbox" && printf '%s\n' 'session.screen0.toolbar.visible: false' \
+                'session.screen0.slit.autoHide: true' >"$HOME/.fluxbox/init" || session_fail "cannot configure fluxbox"
+            session_start_wm fluxbox -rc "$HOME/.fluxbox/init"
+            ;;
         none) ;;
         *) session_fail "unknown window manager $SESSION_WM" ;;
     esac
@@ -105,17 +118,18 @@ session_start()
     SHOOTER_JOB=$SHOOTER_PID
 }
 
-# Starts openbox with its stock configuration and waits until it manages the
-# screen: it then names itself on the root window.
-session_start_openbox()
+# usage: session_start_wm COMMAND...
+# Starts the window manager with its stock configuration and waits until it
+# manages the screen: it then names itself on the root window.
+session_start_wm()
 {
-    session_step "starting openbox"
-    openbox --sm-disable >"$SESSION_DIR/openbox.log" 2>&1 &
+    session_step "starting $1"
+    "$@" >"$SESSION_DIR/wm.log" 2>&1 &
     WM_PID=$!
     local deadline=$((SECONDS + SESSION_WAIT))
     until x xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-        kill -0 "$WM_PID" 2>/dev/null || session_fail "openbox ended: $(cat "$SESSION_DIR/openbox.log")"
-        [ "$SECONDS" -lt "$deadline" ] || session_fail "openbox did not take the screen in ${SESSION_WAIT}s"
+        kill -0 "$WM_PID" 2>/dev/null || session_fail "$1 ended: $(cat "$SESSION_DIR/wm.log")"
+        [ "$SECONDS" -lt "$deadline" ] || session_fail "$1 did not take the screen in ${SESSION_WAIT}s"
         sleep 0.05
     done
 }
