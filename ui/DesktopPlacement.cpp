@@ -3,13 +3,45 @@
 #include "WindowFrame.h"
 
 #include <QEvent>
+#include <QList>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimerEvent>
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace kadrix {
+namespace {
+
+// How much of a title bar must show for the mouse to take it comfortably, and
+// the height of one where the window has no frame to say so.
+constexpr int kTitleGrip = 48;
+constexpr int kTitleHeightWithoutFrame = 24;
+
+} // namespace
+
+QRect WithTitleBarReachable(const QRect& outer, int titleHeight, const QList<QRect>& screens)
+{
+    QPoint best;
+    qint64 bestDistance = -1;
+    for (const QRect& screen : screens) {
+        // The whole height of the title bar on the screen, and a grip of its
+        // width (all of it when the window is narrower).
+        const int height = std::min(titleHeight, screen.height());
+        const int grip = std::min({kTitleGrip, outer.width(), screen.width()});
+        const int top = std::clamp(outer.top(), screen.top(), screen.bottom() + 1 - height);
+        const int left = std::clamp(outer.left(), screen.left() + grip - outer.width(), screen.right() + 1 - grip);
+        const QPoint move(left - outer.left(), top - outer.top());
+        const qint64 distance = qint64(move.x()) * move.x() + qint64(move.y()) * move.y();
+        if (bestDistance < 0 || distance < bestDistance) {
+            bestDistance = distance;
+            best = move;
+        }
+    }
+    return outer.translated(best);
+}
 
 DesktopPlacement::DesktopPlacement(QWidget* window, const QRect& outer) : QObject(window), window_(window)
 {
@@ -131,9 +163,12 @@ WindowPlacement DesktopPlacement::Placement() const
     return placement;
 }
 
+// A window closed across two monitors comes back with only its lower part on
+// the one left: without its title bar the user could not move it.
 void DesktopPlacement::ApplyNormalRect(const QRect& rect)
 {
-    SetOuterRect(rect);
+    const int title = WindowFrame(window_).top();
+    SetOuterRect(WithTitleBarReachable(rect, title > 0 ? title : kTitleHeightWithoutFrame, ScreenRects()));
 }
 
 QSize DesktopPlacement::ScreenSize() const

@@ -12,6 +12,12 @@ class QWidget;
 
 namespace kadrix {
 
+// A restored outer rectangle moved the least distance that puts a piece of
+// its title bar (the top titleHeight pixels) that the mouse can take on one
+// of the screens; unchanged when one shows it already. The screens are in the
+// window's coordinates, at least one.
+QRect WithTitleBarReachable(const QRect& outer, int titleHeight, const QList<QRect>& screens);
+
 // Where a top-level window stands on the desktop: its outer rectangle, frame
 // included, in and out of the settings. Every rule of the window system that
 // placing a window meets is kept here, so the window only says where it wants

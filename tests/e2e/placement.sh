@@ -5,7 +5,8 @@
 # a resize made through the window manager stick; the rectangle kept at Exit
 # comes back exactly, start after start; so does a window put flush into each
 # corner of the screen, where a window manager pushes back any window whose
-# frame it did not allow for.
+# frame it did not allow for; a stored place with the title bar off the
+# screen comes back with the title bar on it.
 #
 # usage: placement.sh KADRIX-BINARY X11SHOT-BINARY
 set -u
@@ -99,5 +100,14 @@ for corner in top-left top-right bottom-left bottom-right; do
     stays_at "$cx $cy $width $height" "put into the $corner corner"
     restarts_at "$cx $cy $width $height" "in the $corner corner"
 done
+
+# A window closed across the top edge of a monitor that is no longer there:
+# only its lower part shows, and the title bar comes down onto the screen.
+session_step "storing a place with the title bar above the screen"
+sed -i -e "s/^NormPos\(.*\)=.*/NormPos\1=\"100,-100,$((100 + width)),$((height - 100))\"/" "$store" ||
+    session_fail "cannot write $store"
+kadrix_start "$KADRIX"
+session_step "checking that the title bar can be reached"
+stays_at "100 0 $width $height" "a title bar above the screen"
 
 echo "PASSED"
