@@ -9,8 +9,10 @@
 #include <QTimerEvent>
 #include <QWidget>
 #include <QWindow>
+#include <QtMath>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace kadrix {
 namespace {
@@ -49,19 +51,66 @@ DesktopPlacement::DesktopPlacement(QWidget* window, const QRect& outer) : QObjec
     SetOuterRect(outer);
 }
 
+// Qt's geometry is in logical pixels and the window system's in device
+// pixels: the frame and the window inside it are added up in device pixels,
+// and only the outer rectangle, the one stored, is in logical ones.
+qreal DesktopPlacement::Scale() const
+{
+    return window_->devicePixelRatioF();
+}
+
+QRect DesktopPlacement::ToDevice(const QRect& logical) const
+{
+    const qreal f = Scale();
+    return QRect(qRound(logical.x() * f), qRound(logical.y() * f), qRound(logical.width() * f),
+                 qRound(logical.height() * f));
+}
+
+QRect DesktopPlacement::ToLogical(const QRect& device) const
+{
+    const qreal f = Scale();
+    return QRect(qRound(device.x() / f), qRound(device.y() / f), qRound(device.width() / f),
+                 qRound(device.height() / f));
+}
+
+QRect DesktopPlacement::DeviceClient() const
+{
+    return NativeClientRect(window_).value_or(ToDevice(window_->geometry()));
+}
+
+// Qt keeps a window's size in whole logical pixels, so under a scale factor
+// some device sizes cannot be had: at 2 a frame 25 pixels high leaves an odd
+// height that Qt puts back to an even one. Within that rounding the window
+// still stands where it was put, and the rectangle asked for is the one kept,
+// or it would shrink or creep from start to start.
+bool DesktopPlacement::NearWanted(const QRect& deviceOuter) const
+{
+    const int slack = qFuzzyCompare(Scale(), 1.0) ? 0 : qCeil(Scale() / 2);
+    const QRect wanted = ToDevice(outerWanted_);
+    return std::abs(deviceOuter.left() - wanted.left()) <= slack &&
+           std::abs(deviceOuter.top() - wanted.top()) <= slack &&
+           std::abs(deviceOuter.width() - wanted.width()) <= slack &&
+           std::abs(deviceOuter.height() - wanted.height()) <= slack;
+}
+
 QRect DesktopPlacement::OuterRect() const
 {
-    return window_->isVisible() ? window_->geometry().marginsAdded(WindowFrame(window_)) : window_->geometry();
+    if (!window_->isVisible())
+        return window_->geometry();
+    const QRect outer = DeviceClient().marginsAdded(WindowFrame(window_));
+    return NearWanted(outer) ? outerWanted_ : ToLogical(outer);
 }
 
 void DesktopPlacement::SetOuterRect(const QRect& rect)
 {
     outerWanted_ = rect;
     normalOuter_ = rect;
+    nativeSet_ = false;
     frameUsed_ = WindowFrame(window_);
-    clientSet_ = rect.marginsRemoved(frameUsed_);
+    clientSet_ = ToDevice(rect).marginsRemoved(frameUsed_);
+    const QRect client = ToLogical(clientSet_);
     if (!frameUsed_.isNull()) {
-        window_->setGeometry(clientSet_);
+        window_->setGeometry(client);
         return;
     }
     // With no frame known yet, the position given is that of the frame's
@@ -72,11 +121,11 @@ void DesktopPlacement::SetOuterRect(const QRect& rect)
     // back at the widget's.
     QWindow* handle = window_->windowHandle();
     if (!handle) {
-        window_->resize(clientSet_.size());
+        window_->resize(client.size());
         window_->move(rect.topLeft()); // taken as the frame's until created
         return;
     }
-    window_->setGeometry(QRect(rect.topLeft(), clientSet_.size()));
+    window_->setGeometry(QRect(rect.topLeft(), client.size()));
     handle->setFramePosition(rect.topLeft());
 }
 
@@ -112,12 +161,20 @@ void DesktopPlacement::CheckFrame()
         return;
     }
     const QMargins frame = WindowFrame(window_);
-    const QRect client = window_->geometry();
-    const bool inPlace = client.size() == clientSet_.size() &&
-                         client.topLeft() - QPoint(frame.left(), frame.top()) == outerWanted_.topLeft();
+    const QRect client = DeviceClient();
+    // The size that was set, at the place asked for with the frame as it is
+    // now: a frame that came late moved the window itself, not the frame.
+    const QSize outerSize = client.marginsAdded(frameUsed_).size();
+    const bool inPlace = NearWanted(QRect(client.topLeft() - QPoint(frame.left(), frame.top()), outerSize));
     if (inPlace && frame != frameUsed_) {
         SetOuterRect(outerWanted_);
         return; // checked once more: the frame may still change with the size
+    }
+    const bool exact = !inPlace || client == clientSet_;
+    if (!exact && !nativeSet_) {
+        nativeSet_ = true;
+        if (SetNativeClientRect(window_, clientSet_))
+            return;
     }
     // The wait for a frame counts from the moment the window is on screen: a
     // busy machine may take long to map it, and a window manager frames it
@@ -127,7 +184,7 @@ void DesktopPlacement::CheckFrame()
         frameWatchEnd_.start();
     const bool waitedEnough = (frameWatchEnd_.isValid() && frameWatchEnd_.hasExpired(kFrameWaitMs)) ||
                               frameWatchStart_.hasExpired(kFrameMapWaitMs);
-    if ((inPlace && !frame.isNull()) || waitedEnough)
+    if ((inPlace && !frame.isNull() && (exact || nativeSet_)) || waitedEnough)
         frameWatch_.stop();
 }
 
@@ -159,7 +216,10 @@ WindowPlacement DesktopPlacement::Placement() const
 {
     WindowPlacement placement;
     placement.showCmd = window_->isMinimized() ? 2 : window_->isMaximized() ? 3 : 1;
-    placement.normalRect = normalOuter_;
+    // A window put in device pixels may have moved less than a logical pixel,
+    // which Qt reports as no move at all: where it is now counts.
+    const bool normal = window_->isVisible() && window_->windowState() == Qt::WindowNoState;
+    placement.normalRect = normal ? OuterRect() : normalOuter_;
     return placement;
 }
 
@@ -167,14 +227,16 @@ WindowPlacement DesktopPlacement::Placement() const
 // the one left: without its title bar the user could not move it.
 void DesktopPlacement::ApplyNormalRect(const QRect& rect)
 {
-    const int title = WindowFrame(window_).top();
+    const int title = qRound(WindowFrame(window_).top() / Scale());
     SetOuterRect(WithTitleBarReachable(rect, title > 0 ? title : kTitleHeightWithoutFrame, ScreenRects()));
 }
 
 QSize DesktopPlacement::ScreenSize() const
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->size() * screen->devicePixelRatio() : QSize();
+    if (!screen)
+        return {};
+    return NativeScreenSize().value_or(screen->size() * screen->devicePixelRatio());
 }
 
 int DesktopPlacement::PixelsPerInch() const

@@ -47,11 +47,17 @@ protected:
 private:
     void WatchFrame();
     void CheckFrame();
+    qreal Scale() const;
+    QRect ToDevice(const QRect& logical) const;
+    QRect ToLogical(const QRect& device) const;
+    QRect DeviceClient() const;
+    bool NearWanted(const QRect& deviceOuter) const;
 
     QWidget* window_;
-    // The outer rectangle last asked for, the frame it was applied with and
-    // the window rectangle that gave: the frame is known only once the window
-    // is on screen, so it is watched for a short while after the first show.
+    // The outer rectangle last asked for (logical pixels), the frame it was
+    // applied with and the window rectangle that gave (device pixels): the
+    // frame is known only once the window is on screen, so it is watched for
+    // a short while after the first show.
     static constexpr int kFrameCheckMs = 10;
     static constexpr int kFrameWaitMs = 2000;     // once on screen
     static constexpr int kFrameMapWaitMs = 60000; // to get on screen
@@ -62,6 +68,7 @@ private:
     QElapsedTimer frameWatchStart_;
     QElapsedTimer frameWatchEnd_;
     bool frameAsked_ = false;
+    bool nativeSet_ = false; // the window put in device pixels
     bool frameWatched_ = false;
     // The outer rectangle the window last had in its normal state.
     QRect normalOuter_;

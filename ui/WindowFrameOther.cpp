@@ -14,4 +14,19 @@ QMargins FrameBeforeShowing(QWidget* window)
     return QtFrameMargins(window);
 }
 
+std::optional<QRect> NativeClientRect(const QWidget*)
+{
+    return std::nullopt;
+}
+
+bool SetNativeClientRect(QWidget*, const QRect&)
+{
+    return false;
+}
+
+std::optional<QSize> NativeScreenSize()
+{
+    return std::nullopt;
+}
+
 } // namespace kadrix

@@ -136,4 +136,55 @@ QMargins FrameBeforeShowing(QWidget* window)
     return {};
 }
 
+std::optional<QRect> NativeClientRect(const QWidget* window)
+{
+    xcb_connection_t* connection = Connection();
+    if (!connection || !window->windowHandle())
+        return std::nullopt;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    const Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr), &std::free);
+    if (!geometry)
+        return std::nullopt;
+    const Reply<xcb_translate_coordinates_reply_t> origin(
+        xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, id, geometry->root, 0, 0),
+                                        nullptr),
+        &std::free);
+    if (!origin)
+        return std::nullopt;
+    return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+}
+
+// Qt would round the rectangle through its logical pixels, and at a scale
+// of 1.5 a third of the device positions and sizes has no logical one. Qt
+// learns the new place from the configure notification, as after a move of
+// the user's.
+bool SetNativeClientRect(QWidget* window, const QRect& rect)
+{
+    xcb_connection_t* connection = Connection();
+    if (!connection || !window->windowHandle() || rect.isEmpty())
+        return false;
+    const std::uint32_t values[] = {std::uint32_t(rect.x()), std::uint32_t(rect.y()), std::uint32_t(rect.width()),
+                                    std::uint32_t(rect.height())};
+    xcb_configure_window(connection, static_cast<xcb_window_t>(window->winId()),
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    xcb_flush(connection);
+    return true;
+}
+
+// The root window is the primary screen where there is one screen; with
+// more, Qt's own figure stands.
+std::optional<QSize> NativeScreenSize()
+{
+    xcb_connection_t* connection = Connection();
+    if (!connection || QGuiApplication::screens().size() != 1)
+        return std::nullopt;
+    const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    if (!screens.rem)
+        return std::nullopt;
+    return QSize(screens.data->width_in_pixels, screens.data->height_in_pixels);
+}
+
 } // namespace kadrix

@@ -66,6 +66,51 @@ put_outer_at()
     x xdotool windowmove "$MAIN_WINDOW" $(($1 + left)) $(($2 + top)) || session_fail "xdotool cannot move the window"
 }
 
+# Under Qt's scale factor SESSION_SCALE the window's logical rectangle is
+# stored, and on screen it is that rectangle times the scale, in device
+# pixels: its place exactly, its size within the one pixel that Qt's whole
+# logical pixels can miss (at 2 a window can only be an even number of device
+# pixels high). Start after start, the window stays put to the pixel.
+if [ "${SESSION_SCALE:-1}" != 1 ]; then
+    scaled()
+    {
+        awk -v s="$SESSION_SCALE" '{ for (i = 1; i <= NF; ++i) printf "%s%d", (i > 1 ? " " : ""), $i * s + 0.5 }' <<<"$1"
+    }
+    kadrix_start "$KADRIX"
+    session_step "checking the first place at scale $SESSION_SCALE"
+    read -r wx wy ww wh <<<"$(scaled "168 108 544 140")"
+    wait_outer_rect_near()
+    {
+        local deadline=$((SECONDS + SESSION_WAIT)) x y w h
+        while :; do
+            outer_rect "$MAIN_WINDOW"
+            read -r x y w h <<<"$OUTER_RECT"
+            [ "$x $y" = "$wx $wy" ] && [ $((w - ww)) -ge -1 ] && [ $((w - ww)) -le 1 ] &&
+                [ $((h - wh)) -ge -1 ] && [ $((h - wh)) -le 1 ] && return 0
+            [ "$SECONDS" -lt "$deadline" ] || session_fail "the window stands at $OUTER_RECT, not at $wx $wy $ww $wh"
+            sleep 0.05
+        done
+    }
+    wait_outer_rect_near
+    sleep 1.5
+    settled_outer_rect "$MAIN_WINDOW"
+    first=$OUTER_RECT
+    wait_outer_rect_near
+    exit_through_menu
+    stored_normpos "168 108 544 140"
+    grep -qF "NormPos%28${SESSION_SCREEN}%29=" "$store" ||
+        session_fail "no NormPos for the screen of ${SESSION_SCREEN}: $(grep '^NormPos' "$store")"
+    for run in 1 2 3; do
+        kadrix_start "$KADRIX"
+        session_step "checking the place of restart $run at scale $SESSION_SCALE"
+        stays_at "$first" "restart $run"
+        exit_through_menu
+        stored_normpos "168 108 544 140"
+    done
+    echo "PASSED"
+    exit 0
+fi
+
 kadrix_start "$KADRIX"
 session_step "checking the first place"
 stays_at "168 108 544 140" "first start"

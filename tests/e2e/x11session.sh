@@ -14,6 +14,8 @@
 # marco (MATE), fluxbox, each a reparenting one that frames every window as
 # on a desktop, or none.
 SESSION_WM=${SESSION_WM:-openbox}
+# SESSION_SCREEN is the size of the X server's screen in pixels.
+SESSION_SCREEN=${SESSION_SCREEN:-1024x768}
 # Seconds granted to each wait; a loaded machine (ctest -j) may be slow.
 SESSION_WAIT=${SESSION_WAIT:-30}
 
@@ -61,8 +63,10 @@ session_start()
     export XDG_CACHE_HOME=$SESSION_DIR/cache
     export XDG_RUNTIME_DIR=$SESSION_DIR/runtime
     unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE DESKTOP_SESSION
-    unset QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS \
+    unset QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE QT_SCREEN_SCALE_FACTORS \
         QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI
+    # SESSION_SCALE is Qt's scale factor, 1 unless told.
+    export QT_SCALE_FACTOR=${SESSION_SCALE:-1}
     export QT_QPA_PLATFORM=xcb
 
     session_step "starting Xvfb"
@@ -76,7 +80,7 @@ session_start()
         session_fail "xauth cannot write $XAUTHORITY"
     # -noreset: by default the server resets when its last client leaves, and
     # refuses connections meanwhile; the check below is such a client.
-    Xvfb -displayfd 3 -nolisten tcp -noreset -auth "$XAUTHORITY" -screen 0 1024x768x24 \
+    Xvfb -displayfd 3 -nolisten tcp -noreset -auth "$XAUTHORITY" -screen 0 "${SESSION_SCREEN}x24" \
         3>"$SESSION_DIR/display" >"$SESSION_DIR/xvfb.log" 2>&1 &
     XVFB_PID=$!
 
@@ -93,7 +97,7 @@ session_start()
     done
     export DISPLAY=:$number
     x xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie" 2>>"$SESSION_DIR/xauth.log" || session_fail "xauth cannot add $DISPLAY"
-    [ "$(x xdotool getdisplaygeometry)" = "1024 768" ] || session_fail "cannot use display $DISPLAY"
+    [ "$(x xdotool getdisplaygeometry)" = "${SESSION_SCREEN/x/ }" ] || session_fail "cannot use display $DISPLAY"
 
     case $SESSION_WM in
         openbox) session_start_wm openbox --sm-disable ;;
