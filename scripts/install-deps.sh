@@ -28,6 +28,9 @@ dbus-daemon
 marco
 mate-settings-daemon-common
 fluxbox
+weston
+xwayland
+qt6-wayland
 clang
 libclang-rt-14-dev
 g++-mingw-w64-x86-64

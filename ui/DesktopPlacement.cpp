@@ -3,8 +3,8 @@
 #include "WindowFrame.h"
 
 #include <QEvent>
-#include <QList>
 #include <QGuiApplication>
+#include <QList>
 #include <QScreen>
 #include <QTimerEvent>
 #include <QWidget>
@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace kadrix {
 namespace {
@@ -45,7 +46,49 @@ QRect WithTitleBarReachable(const QRect& outer, int titleHeight, const QList<QRe
     return outer.translated(best);
 }
 
-DesktopPlacement::DesktopPlacement(QWidget* window, const QRect& outer) : QObject(window), window_(window)
+std::optional<QByteArray> PreferredPlatform(const QByteArray& display, const QByteArray& waylandDisplay,
+                                            const QByteArray& userPlatform, const QByteArrayList& arguments)
+{
+    if (display.isEmpty() || !userPlatform.isEmpty())
+        return std::nullopt;
+    for (const QByteArray& argument : arguments)
+        if (argument == "-platform" || argument == "--platform")
+            return std::nullopt;
+    // Where the X server goes away with the Wayland session, Wayland is
+    // still there.
+    return waylandDisplay.isEmpty() ? QByteArray("xcb") : QByteArray("xcb;wayland");
+}
+
+// A Wayland client cannot place its window, nor learn where the compositor
+// put it, and Qt picks its Wayland platform in a Wayland session wherever it
+// is installed: the window would land anywhere, and the place stored would be
+// made up. Under XWayland it stands where it is put.
+void PreferPlatform(int& argc, char**& argv)
+{
+    QByteArrayList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QByteArray(argv[i]);
+    const auto platform = PreferredPlatform(qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"),
+                                            qgetenv("QT_QPA_PLATFORM"), arguments);
+    if (!platform || argc < 1)
+        return;
+    static QByteArray name = *platform;
+    static char option[] = "-platform";
+    static std::vector<char*> extended;
+    extended.assign(argv, argv + argc);
+    extended.insert(extended.begin() + 1, {option, name.data()});
+    extended.push_back(nullptr);
+    argc += 2;
+    argv = extended.data();
+}
+
+bool PlatformPlacesWindows(const QString& platformName)
+{
+    return !platformName.startsWith(QLatin1String("wayland"));
+}
+
+DesktopPlacement::DesktopPlacement(QWidget* window, const QRect& outer)
+    : QObject(window), window_(window), placesItself_(PlatformPlacesWindows(QGuiApplication::platformName()))
 {
     window_->installEventFilter(this);
     SetOuterRect(outer);
@@ -147,10 +190,11 @@ void DesktopPlacement::WatchFrame()
     CheckFrame();
 }
 
-// Under X11 the window manager adds its frame only once the window is mapped,
-// and the rectangle was applied without it: until then Qt knows no frame.
-// As soon as the frame shows up, the rectangle is applied again so that the
-// outer one is what was asked for. Only a window that stands where it was put
+// A window manager that does not tell its frame before it maps the window
+// (fluxbox) adds it to a window applied without it. As soon as the frame
+// shows up, the rectangle is applied again so that the outer one is what was
+// asked for; and where Qt's logical pixels could not express it, the window
+// is put to the device pixel once. Only a window that stands where it was put
 // is corrected, so a move or resize of the user's is never undone; while the
 // window manager takes the window over, Qt may report it elsewhere for a
 // moment, which only puts the correction off.
@@ -164,8 +208,11 @@ void DesktopPlacement::CheckFrame()
     const QRect client = DeviceClient();
     // The size that was set, at the place asked for with the frame as it is
     // now: a frame that came late moved the window itself, not the frame.
+    // Where the window cannot learn its place, its size alone tells.
     const QSize outerSize = client.marginsAdded(frameUsed_).size();
-    const bool inPlace = NearWanted(QRect(client.topLeft() - QPoint(frame.left(), frame.top()), outerSize));
+    const QPoint outerCorner =
+        placesItself_ ? client.topLeft() - QPoint(frame.left(), frame.top()) : ToDevice(outerWanted_).topLeft();
+    const bool inPlace = NearWanted(QRect(outerCorner, outerSize));
     if (inPlace && frame != frameUsed_) {
         SetOuterRect(outerWanted_);
         return; // checked once more: the frame may still change with the size
@@ -220,6 +267,11 @@ WindowPlacement DesktopPlacement::Placement() const
     // which Qt reports as no move at all: where it is now counts.
     const bool normal = window_->isVisible() && window_->windowState() == Qt::WindowNoState;
     placement.normalRect = normal ? OuterRect() : normalOuter_;
+    // What the compositor reports is no place on any screen (0,0 or the
+    // shadow of a frame drawn by Qt): the place given is kept, the size is
+    // the window's.
+    if (!placesItself_)
+        placement.normalRect.moveTopLeft(outerWanted_.topLeft());
     return placement;
 }
 

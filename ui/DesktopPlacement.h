@@ -3,14 +3,33 @@
 #include "FormStorage.h"
 
 #include <QBasicTimer>
+#include <QByteArray>
+#include <QByteArrayList>
 #include <QElapsedTimer>
 #include <QMargins>
 #include <QObject>
 #include <QRect>
 
+#include <optional>
+
 class QWidget;
 
 namespace kadrix {
+
+// The platform Kadrix asks Qt for, given the environment and the command
+// line (without the program name): X11 wherever an X server is there, also
+// in a Wayland session, where it is XWayland; nothing where the user chose
+// one (QT_QPA_PLATFORM or -platform) or there is no X server.
+std::optional<QByteArray> PreferredPlatform(const QByteArray& display, const QByteArray& waylandDisplay,
+                                            const QByteArray& userPlatform, const QByteArrayList& arguments);
+
+// The command line with the preferred platform added, for QApplication; the
+// new arguments live as long as the program.
+void PreferPlatform(int& argc, char**& argv);
+
+// Whether a window on the platform can place itself and learn where it
+// stands: a native Wayland client can do neither.
+bool PlatformPlacesWindows(const QString& platformName);
 
 // A restored outer rectangle moved the least distance that puts a piece of
 // its title bar (the top titleHeight pixels) that the mouse can take on one
@@ -67,6 +86,8 @@ private:
     QBasicTimer frameWatch_;
     QElapsedTimer frameWatchStart_;
     QElapsedTimer frameWatchEnd_;
+    // A window that cannot learn its place keeps the one it was given.
+    bool placesItself_;
     bool frameAsked_ = false;
     bool nativeSet_ = false; // the window put in device pixels
     bool frameWatched_ = false;

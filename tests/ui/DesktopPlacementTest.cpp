@@ -1,13 +1,69 @@
 #include "DesktopPlacement.h"
 #include "UiTest.h"
 
+using kadrix::PlatformPlacesWindows;
+using kadrix::PreferredPlatform;
 using kadrix::WithTitleBarReachable;
 
-// The rule for a restored rectangle whose title bar may be off the screens.
+// The platform chosen, and the rule for a restored rectangle whose title bar
+// may be off the screens.
 class DesktopPlacementTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void preferredPlatform_data()
+    {
+        QTest::addColumn<QByteArray>("display");
+        QTest::addColumn<QByteArray>("waylandDisplay");
+        QTest::addColumn<QByteArray>("userPlatform");
+        QTest::addColumn<QByteArrayList>("arguments");
+        QTest::addColumn<QByteArray>("expected"); // empty: Qt's own choice
+        const QByteArrayList none;
+        QTest::newRow("X11Session") << QByteArray(":0") << QByteArray() << QByteArray() << none << QByteArray("xcb");
+        QTest::newRow("WaylandSessionWithXWayland")
+            << QByteArray(":0") << QByteArray("wayland-0") << QByteArray() << none << QByteArray("xcb;wayland");
+        QTest::newRow("WaylandWithoutXWayland")
+            << QByteArray() << QByteArray("wayland-0") << QByteArray() << none << QByteArray();
+        QTest::newRow("NoDisplayAtAll") << QByteArray() << QByteArray() << QByteArray() << none << QByteArray();
+        QTest::newRow("UsersEnvironmentWins")
+            << QByteArray(":0") << QByteArray("wayland-0") << QByteArray("wayland") << none << QByteArray();
+        QTest::newRow("UsersOptionWins") << QByteArray(":0") << QByteArray("wayland-0") << QByteArray()
+                                         << QByteArrayList{"-platform", "wayland"} << QByteArray();
+        QTest::newRow("UsersLongOptionWins") << QByteArray(":0") << QByteArray() << QByteArray()
+                                             << QByteArrayList{"--platform", "offscreen"} << QByteArray();
+        QTest::newRow("FileNamedLikeAnOptionValueIsAFile")
+            << QByteArray(":0") << QByteArray() << QByteArray() << QByteArrayList{"wayland"} << QByteArray("xcb");
+    }
+
+    void preferredPlatform()
+    {
+        QFETCH(QByteArray, display);
+        QFETCH(QByteArray, waylandDisplay);
+        QFETCH(QByteArray, userPlatform);
+        QFETCH(QByteArrayList, arguments);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(PreferredPlatform(display, waylandDisplay, userPlatform, arguments).value_or(QByteArray()),
+                 expected);
+    }
+
+    void onlyWaylandCannotPlaceWindows_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("placesItself");
+        QTest::newRow("xcb") << QStringLiteral("xcb") << true;
+        QTest::newRow("windows") << QStringLiteral("windows") << true;
+        QTest::newRow("offscreen") << QStringLiteral("offscreen") << true;
+        QTest::newRow("wayland") << QStringLiteral("wayland") << false;
+        QTest::newRow("wayland-egl") << QStringLiteral("wayland-egl") << false;
+    }
+
+    void onlyWaylandCannotPlaceWindows()
+    {
+        QFETCH(QString, platform);
+        QFETCH(bool, placesItself);
+        QCOMPARE(PlatformPlacesWindows(platform), placesItself);
+    }
+
     void titleBarReachable_data()
     {
         QTest::addColumn<QRect>("outer");
