@@ -1,6 +1,7 @@
 #!/bin/bash
 # End to end in a Wayland session: weston on its headless backend with
-# XWayland. Kadrix asked for no platform chooses X11, that is XWayland; on
+# XWayland. Kadrix asked for no platform chooses X11, that is XWayland, and
+# Wayland where the X server named in DISPLAY is gone; on
 # Qt's Wayland platform (the user's choice) it stores the place it was given,
 # not one the compositor made up, and the window's size.
 #
@@ -93,6 +94,11 @@ platform=$(cd "$dir" && QT_QPA_PLATFORM=wayland timeout 60 "$binary" 2>>"$dir/wi
     fail "the window did not close: $platform"
 [ "$platform" = wayland ] || fail "the window ran on $platform, not on wayland"
 grep -qxF 'NormPos="300,200,900,400"' "$store" || fail "NormPos is not the place given: $(grep '^NormPos=' "$store")"
+
+echo "- an X server that is gone leaves Wayland"
+platform=$(cd "$dir" && DISPLAY=:$((${display#:} + 50)) timeout 60 "$binary" 2>>"$dir/window.log") ||
+    fail "the window did not close: $platform"
+[ "$platform" = wayland ] || fail "with no X server the window ran on $platform, not on wayland"
 
 echo "- the user's choice of platform wins"
 platform=$(cd "$dir" && timeout 60 "$binary" -platform wayland 2>>"$dir/window.log") ||
