@@ -121,9 +121,10 @@ QRect DesktopPlacement::DeviceClient() const
     return NativeClientRect(window_).value_or(ToDevice(window_->geometry()));
 }
 
-// Qt keeps a window's size in whole logical pixels, so under a scale factor
-// some device sizes cannot be had: at 2 a frame 25 pixels high leaves an odd
-// height that Qt puts back to an even one. Within that rounding the window
+// Qt keeps a window's size in whole logical pixels and, under X11, asks the
+// window manager to size it in steps of the scale (WM_NORMAL_HINTS), so some
+// device sizes cannot be had: at 2 a frame 25 pixels high leaves an odd
+// height that the window manager rounds to an even one. Within that rounding the window
 // still stands where it was put, and the rectangle asked for is the one kept,
 // or it would shrink or creep from start to start.
 bool DesktopPlacement::NearWanted(const QRect& deviceOuter) const
