@@ -22,6 +22,7 @@ SESSION_WAIT=${SESSION_WAIT:-30}
 SESSION_DIR=
 XVFB_PID=
 WM_PID=
+BUS_PID=
 KADRIX_PID=
 SHOOTER_JOB=
 FILE_MENU_OWN_HEIGHT=
@@ -102,8 +103,11 @@ session_start()
     case $SESSION_WM in
         openbox) session_start_wm openbox --sm-disable ;;
         xfwm4)
-            # Its settings come from xfconfd, started on a private session bus.
-            session_start_wm dbus-run-session -- xfwm4 --compositor=off --sm-client-disable
+            # Its settings come from xfconfd, which the session bus starts: a
+            # private bus, stopped with the session, and without the
+            # accessibility bus GTK would have it start and leave behind.
+            session_start_bus
+            NO_AT_BRIDGE=1 session_start_wm xfwm4 --compositor=off --sm-client-disable
             ;;
         marco) GSETTINGS_BACKEND=memory session_start_wm marco --sm-disable --no-composite ;;
         fluxbox)
@@ -120,6 +124,17 @@ session_start()
     coproc SHOOTER { exec "$X11SHOT" --stdin 2>>"$SESSION_DIR/x11shot.log"; }
     # shellcheck disable=SC2034 # stopped by name in session_end
     SHOOTER_JOB=$SHOOTER_PID
+}
+
+# Starts a private D-Bus session bus: DBUS_SESSION_BUS_ADDRESS.
+session_start_bus()
+{
+    session_step "starting a session bus"
+    dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$SESSION_DIR/bus-address" \
+        4>"$SESSION_DIR/bus-pid" 2>"$SESSION_DIR/bus.log" || session_fail "no session bus: $(cat "$SESSION_DIR/bus.log")"
+    BUS_PID=$(head -n 1 "$SESSION_DIR/bus-pid")
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$SESSION_DIR/bus-address")
+    export DBUS_SESSION_BUS_ADDRESS
 }
 
 # usage: session_start_wm COMMAND...
@@ -184,6 +199,7 @@ session_end()
     session_stop_process KADRIX_PID
     session_stop_process SHOOTER_JOB
     session_stop_process WM_PID
+    session_stop_process BUS_PID
     session_stop_process XVFB_PID
     if [ "$status" -ne 0 ] && [ -n "$SESSION_DIR" ]; then
         if [ -s "$SESSION_DIR/kadrix.log" ]; then
