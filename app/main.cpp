@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "CommandLine.h"
+#include "DesktopPlacement.h"
 #include "EndSignals.h"
 #include "FileNames.h"
 #include "MainFormSrc.h"
@@ -14,6 +15,7 @@ int main(int argc, char* argv[])
 {
     if (kadrix::AnswerInfoOption(argc, argv))
         return 0;
+    kadrix::PreferPlatform(argc, argv);
     std::unique_ptr<kadrix::Application> app;
     kadrix::Guarded([&] {
         app = std::make_unique<kadrix::Application>(argc, argv);

@@ -36,6 +36,15 @@ xauth
 xdotool
 x11-utils
 openbox
+xfwm4
+xfconf
+dbus-daemon
+marco
+mate-settings-daemon-common
+fluxbox
+weston
+xwayland
+qt6-wayland
 desktop-file-utils
 man-db
 appstream

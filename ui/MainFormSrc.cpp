@@ -5,6 +5,7 @@
 #include "CaptionLabel.h"
 #include "Charset.h"
 #include "Colors.h"
+#include "DesktopPlacement.h"
 #include "DialogPlacer.h"
 #include "FileNames.h"
 #include "LabelFontDialog.h"
@@ -13,7 +14,6 @@
 #include "SettingsStore.h"
 #include "TextForms.h"
 #include "TickTimer.h"
-#include "WindowFrame.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -22,16 +22,13 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 #include <memory>
@@ -81,13 +78,12 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     MRUManager->OnClick = [this](const kadrix::MRUManager* sender, const QString& name, const QString& caption,
                                  int userData) { MRUManagerClick(sender, name, caption, userData); };
     playback_.SetRecentFiles(MRUManager.get());
-    FormStorage = std::make_unique<kadrix::FormStorage>(static_cast<PlacementHost&>(*this),
+    placement_ = new DesktopPlacement(this, kDesignedRect);
+    FormStorage = std::make_unique<kadrix::FormStorage>(*placement_,
                                                         QStringLiteral("TMainForm"), MRUManager.get(), StoredProps());
 
     Timer = new TickTimer(this);
     connect(Timer, &TickTimer::timeout, this, [this] { Guarded([this] { playback_.TimerTimer(); }); });
-
-    SetOuterRect(kDesignedRect);
 
     DefCompanyName = QStringLiteral("Orvanta");
     playback_.SetListener(this);
@@ -213,73 +209,12 @@ void TMainForm::ShowLabelColors()
 
 QRect TMainForm::OuterRect() const
 {
-    return isVisible() ? geometry().marginsAdded(WindowFrame(this)) : geometry();
+    return placement_->OuterRect();
 }
-
 
 void TMainForm::SetOuterRect(const QRect& rect)
 {
-    outerWanted_ = rect;
-    normalOuter_ = rect;
-    frameUsed_ = WindowFrame(this);
-    clientSet_ = rect.marginsRemoved(frameUsed_);
-    setGeometry(clientSet_);
-}
-
-void TMainForm::WatchFrame()
-{
-    frameWatchStart_.start();
-    frameWatchEnd_.invalidate();
-    frameWatch_.start(kFrameCheckMs, this);
-    // Where the window system frames a window as it creates it, the frame
-    // is known already.
-    CheckFrame();
-}
-
-// Under X11 the window manager adds its frame only once the window is mapped,
-// and the rectangle was applied without it: until then Qt knows no frame.
-// As soon as the frame shows up, the rectangle is applied again so that the
-// outer one is what was asked for. Only a window that stands where it was put
-// is corrected, so a move or resize of the user's is never undone; while the
-// window manager takes the window over, Qt may report it elsewhere for a
-// moment, which only puts the correction off.
-void TMainForm::CheckFrame()
-{
-    if (!isVisible() || windowState() != Qt::WindowNoState) {
-        frameWatch_.stop();
-        return;
-    }
-    const bool inPlace = geometry() == clientSet_;
-    const QMargins frame = WindowFrame(this);
-    if (inPlace && frame != frameUsed_) {
-        SetOuterRect(outerWanted_);
-        return; // checked once more: the frame may still change with the size
-    }
-    // The wait for a frame counts from the moment the window is on screen: a
-    // busy machine may take long to map it, and a window manager frames it
-    // before it maps it.
-    const QWindow* handle = windowHandle();
-    if (!frameWatchEnd_.isValid() && handle && handle->isExposed())
-        frameWatchEnd_.start();
-    const bool waitedEnough = (frameWatchEnd_.isValid() && frameWatchEnd_.hasExpired(kFrameWaitMs)) ||
-                              frameWatchStart_.hasExpired(kFrameMapWaitMs);
-    if ((inPlace && !frame.isNull()) || waitedEnough)
-        frameWatch_.stop();
-}
-
-void TMainForm::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() == frameWatch_.timerId())
-        CheckFrame();
-    QMainWindow::timerEvent(event);
-}
-
-bool TMainForm::event(QEvent* event)
-{
-    const QEvent::Type type = event->type();
-    if ((type == QEvent::Move || type == QEvent::Resize) && isVisible() && windowState() == Qt::WindowNoState)
-        normalOuter_ = OuterRect();
-    return QMainWindow::event(event);
+    placement_->SetOuterRect(rect);
 }
 
 void TMainForm::OpenFile(const QString& name)
@@ -421,10 +356,7 @@ void TMainForm::showEvent(QShowEvent* event)
         }
     }
     QMainWindow::showEvent(event);
-    if (!frameWatched_) {
-        frameWatched_ = true;
-        WatchFrame();
-    }
+    placement_->Shown();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
@@ -524,42 +456,6 @@ QList<StoredProp> TMainForm::StoredProps()
          [=, this] { return booleans[playback_.State().Wrap1.Checked ? 1 : 0]; },
          [this](const QString& t) { playback_.SetWrap1Checked(t == QLatin1String("True")); }},
     };
-}
-
-WindowPlacement TMainForm::Placement() const
-{
-    WindowPlacement placement;
-    placement.showCmd = isMinimized() ? 2 : isMaximized() ? 3 : 1;
-    placement.normalRect = normalOuter_;
-    return placement;
-}
-
-void TMainForm::ApplyNormalRect(const QRect& rect)
-{
-    SetOuterRect(rect);
-}
-
-QSize TMainForm::ScreenSize() const
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->size() * screen->devicePixelRatio() : QSize();
-}
-
-int TMainForm::PixelsPerInch() const
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? qRound(screen->logicalDotsPerInchY()) : 96;
-}
-
-QList<QRect> TMainForm::ScreenRects() const
-{
-    QList<QRect> rects;
-    if (const QScreen* primary = QGuiApplication::primaryScreen())
-        rects << primary->geometry();
-    for (const QScreen* screen : QGuiApplication::screens())
-        if (screen != QGuiApplication::primaryScreen())
-            rects << screen->geometry();
-    return rects;
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event)

@@ -5,9 +5,7 @@
 #include "FormStorage.h"
 #include "Playback.h"
 
-#include <QBasicTimer>
 #include <QColor>
-#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QRect>
@@ -22,6 +20,7 @@ class QMenuBar;
 
 namespace kadrix {
 class CaptionLabel;
+class DesktopPlacement;
 class LabelFontDialog;
 class MRUManager;
 class TickTimer;
@@ -29,7 +28,7 @@ class TickTimer;
 
 // The main window. It owns every other object of the program and routes each
 // command, key and tick to playback, which holds the state the window shows.
-class TMainForm : public QMainWindow, private kadrix::PlaybackListener, private kadrix::PlacementHost {
+class TMainForm : public QMainWindow, private kadrix::PlaybackListener {
 public:
     // The window's place and outer size as designed for a 96 dpi screen.
     static constexpr QRect kDesignedRect{168, 108, 544, 140};
@@ -103,9 +102,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void changeEvent(QEvent* event) override;
-    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
 
 private:
     void CreateMenus();
@@ -118,33 +115,10 @@ private:
     void ShowLabelColors();
     void RebuildRecentMenu();
 
-    // Where the window stands, for the settings.
-    kadrix::WindowPlacement Placement() const override;
-    void ApplyNormalRect(const QRect& rect) override;
-    QSize ScreenSize() const override;
-    int PixelsPerInch() const override;
-    QList<QRect> ScreenRects() const override;
-
     kadrix::Playback playback_;
     kadrix::FontProps labelFont_;
     kadrix::TColor labelColor_ = kadrix::clWindow;
-    // The outer rectangle last asked for, the frame it was applied with and
-    // the window rectangle that gave: the frame is known only once the window
-    // is on screen, so it is watched for a short while after the first show.
-    static constexpr int kFrameCheckMs = 10;
-    static constexpr int kFrameWaitMs = 2000;     // once on screen
-    static constexpr int kFrameMapWaitMs = 60000; // to get on screen
-    void WatchFrame();
-    void CheckFrame();
-    QRect outerWanted_;
-    QMargins frameUsed_;
-    QRect clientSet_;
-    QBasicTimer frameWatch_;
-    QElapsedTimer frameWatchStart_;
-    QElapsedTimer frameWatchEnd_;
-    bool frameWatched_ = false;
-    // The outer rectangle the window last had in its normal state.
-    QRect normalOuter_;
+    kadrix::DesktopPlacement* placement_;
     bool shownBefore_ = false;
     QColor colorDialogColor_{Qt::black};
 };

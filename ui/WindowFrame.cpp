@@ -8,8 +8,9 @@ QMargins QtFrameMargins(const QWidget* window)
 {
     const QRect frame = window->frameGeometry();
     const QRect inner = window->geometry();
-    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-            frame.bottom() - inner.bottom()};
+    const qreal scale = window->devicePixelRatioF();
+    return {qRound((inner.left() - frame.left()) * scale), qRound((inner.top() - frame.top()) * scale),
+            qRound((frame.right() - inner.right()) * scale), qRound((frame.bottom() - inner.bottom()) * scale)};
 }
 
 } // namespace kadrix

@@ -1,10 +1,17 @@
 #pragma once
 
 #include <QMargins>
+#include <QRect>
+#include <QSize>
+
+#include <optional>
 
 class QWidget;
 
 namespace kadrix {
+
+// All in device pixels, the window system's own: Qt's geometry is in logical
+// pixels, which under a scale factor are not whole device pixels.
 
 // The frame the window manager draws around a top-level window, as it says
 // itself. Under X11 Qt works its frame margins out by walking the window tree
@@ -12,7 +19,21 @@ namespace kadrix {
 // they can come out zero or nonsense. Elsewhere Qt's own margins are right.
 QMargins WindowFrame(const QWidget* window);
 
+// The frame the window will get, asked of the window manager before the
+// window is shown for the first time where it can be (X11).
+QMargins FrameBeforeShowing(QWidget* window);
+
 // The frame as Qt has it: the window's frame geometry around its geometry.
 QMargins QtFrameMargins(const QWidget* window);
+
+// The window itself, inside its frame, as the window system has it; nothing
+// where only Qt knows it.
+std::optional<QRect> NativeClientRect(const QWidget* window);
+
+// Puts the window itself at the rectangle; false where only Qt can.
+bool SetNativeClientRect(QWidget* window, const QRect& rect);
+
+// The primary screen's size where the window system says it exactly.
+std::optional<QSize> NativeScreenSize();
 
 } // namespace kadrix

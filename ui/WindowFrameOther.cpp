@@ -9,4 +9,24 @@ QMargins WindowFrame(const QWidget* window)
     return QtFrameMargins(window);
 }
 
+QMargins FrameBeforeShowing(QWidget* window)
+{
+    return QtFrameMargins(window);
+}
+
+std::optional<QRect> NativeClientRect(const QWidget*)
+{
+    return std::nullopt;
+}
+
+bool SetNativeClientRect(QWidget*, const QRect&)
+{
+    return false;
+}
+
+std::optional<QSize> NativeScreenSize()
+{
+    return std::nullopt;
+}
+
 } // namespace kadrix

@@ -10,15 +10,19 @@
 # XDG folders, the X cookie, the logs and the screenshots.
 
 # SESSION_KEEP=1 keeps SESSION_DIR after a success too.
-# SESSION_WM names the window manager: openbox (the default, a reparenting
-# one that frames every window, as on any X11 desktop) or none.
+# SESSION_WM names the window manager: openbox (the default), xfwm4 (XFCE),
+# marco (MATE), fluxbox, each a reparenting one that frames every window as
+# on a desktop, or none.
 SESSION_WM=${SESSION_WM:-openbox}
+# SESSION_SCREEN is the size of the X server's screen in pixels.
+SESSION_SCREEN=${SESSION_SCREEN:-1024x768}
 # Seconds granted to each wait; a loaded machine (ctest -j) may be slow.
 SESSION_WAIT=${SESSION_WAIT:-30}
 
 SESSION_DIR=
 XVFB_PID=
 WM_PID=
+BUS_PID=
 KADRIX_PID=
 SHOOTER_JOB=
 FILE_MENU_OWN_HEIGHT=
@@ -60,8 +64,10 @@ session_start()
     export XDG_CACHE_HOME=$SESSION_DIR/cache
     export XDG_RUNTIME_DIR=$SESSION_DIR/runtime
     unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE DESKTOP_SESSION
-    unset QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS \
+    unset QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE QT_SCREEN_SCALE_FACTORS \
         QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI
+    # SESSION_SCALE is Qt's scale factor, 1 unless told.
+    export QT_SCALE_FACTOR=${SESSION_SCALE:-1}
     export QT_QPA_PLATFORM=xcb
 
     session_step "starting Xvfb"
@@ -75,7 +81,7 @@ session_start()
         session_fail "xauth cannot write $XAUTHORITY"
     # -noreset: by default the server resets when its last client leaves, and
     # refuses connections meanwhile; the check below is such a client.
-    Xvfb -displayfd 3 -nolisten tcp -noreset -auth "$XAUTHORITY" -screen 0 1024x768x24 \
+    Xvfb -displayfd 3 -nolisten tcp -noreset -auth "$XAUTHORITY" -screen 0 "${SESSION_SCREEN}x24" \
         3>"$SESSION_DIR/display" >"$SESSION_DIR/xvfb.log" 2>&1 &
     XVFB_PID=$!
 
@@ -92,10 +98,25 @@ session_start()
     done
     export DISPLAY=:$number
     x xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie" 2>>"$SESSION_DIR/xauth.log" || session_fail "xauth cannot add $DISPLAY"
-    [ "$(x xdotool getdisplaygeometry)" = "1024 768" ] || session_fail "cannot use display $DISPLAY"
+    [ "$(x xdotool getdisplaygeometry)" = "${SESSION_SCREEN/x/ }" ] || session_fail "cannot use display $DISPLAY"
 
     case $SESSION_WM in
-        openbox) session_start_openbox ;;
+        openbox) session_start_wm openbox --sm-disable ;;
+        xfwm4)
+            # Its settings come from xfconfd, which the session bus starts: a
+            # private bus, stopped with the session, and without the
+            # accessibility bus GTK would have it start and leave behind.
+            session_start_bus
+            NO_AT_BRIDGE=1 session_start_wm xfwm4 --compositor=off --sm-client-disable
+            ;;
+        marco) GSETTINGS_BACKEND=memory session_start_wm marco --sm-disable --no-composite ;;
+        fluxbox)
+            # Its toolbar would take the bottom of the screen, where the
+            # window is put in the test.
+            mkdir -p "$HOME/.fluxbox" && printf '%s\n' 'session.screen0.toolbar.visible: false' \
+                'session.screen0.slit.autoHide: true' >"$HOME/.fluxbox/init" || session_fail "cannot configure fluxbox"
+            session_start_wm fluxbox -rc "$HOME/.fluxbox/init"
+            ;;
         none) ;;
         *) session_fail "unknown window manager $SESSION_WM" ;;
     esac
@@ -105,17 +126,29 @@ session_start()
     SHOOTER_JOB=$SHOOTER_PID
 }
 
-# Starts openbox with its stock configuration and waits until it manages the
-# screen: it then names itself on the root window.
-session_start_openbox()
+# Starts a private D-Bus session bus: DBUS_SESSION_BUS_ADDRESS.
+session_start_bus()
 {
-    session_step "starting openbox"
-    openbox --sm-disable >"$SESSION_DIR/openbox.log" 2>&1 &
+    session_step "starting a session bus"
+    dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$SESSION_DIR/bus-address" \
+        4>"$SESSION_DIR/bus-pid" 2>"$SESSION_DIR/bus.log" || session_fail "no session bus: $(cat "$SESSION_DIR/bus.log")"
+    BUS_PID=$(head -n 1 "$SESSION_DIR/bus-pid")
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$SESSION_DIR/bus-address")
+    export DBUS_SESSION_BUS_ADDRESS
+}
+
+# usage: session_start_wm COMMAND...
+# Starts the window manager with its stock configuration and waits until it
+# manages the screen: it then names itself on the root window.
+session_start_wm()
+{
+    session_step "starting $1"
+    "$@" >"$SESSION_DIR/wm.log" 2>&1 &
     WM_PID=$!
     local deadline=$((SECONDS + SESSION_WAIT))
     until x xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-        kill -0 "$WM_PID" 2>/dev/null || session_fail "openbox ended: $(cat "$SESSION_DIR/openbox.log")"
-        [ "$SECONDS" -lt "$deadline" ] || session_fail "openbox did not take the screen in ${SESSION_WAIT}s"
+        kill -0 "$WM_PID" 2>/dev/null || session_fail "$1 ended: $(cat "$SESSION_DIR/wm.log")"
+        [ "$SECONDS" -lt "$deadline" ] || session_fail "$1 did not take the screen in ${SESSION_WAIT}s"
         sleep 0.05
     done
 }
@@ -166,6 +199,7 @@ session_end()
     session_stop_process KADRIX_PID
     session_stop_process SHOOTER_JOB
     session_stop_process WM_PID
+    session_stop_process BUS_PID
     session_stop_process XVFB_PID
     if [ "$status" -ne 0 ] && [ -n "$SESSION_DIR" ]; then
         if [ -s "$SESSION_DIR/kadrix.log" ]; then
