@@ -13,7 +13,7 @@ FUZZ_SECONDS ?= 90
 # The build's own progress without make's notes on every folder it enters.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps deps-test configure-program configure build program run test sanitize test-windows bench fuzz screenshot install uninstall package clean
+.PHONY: all deps deps-test configure-program configure build program run test sanitize windows test-windows bench fuzz screenshot install uninstall package clean
 
 all: build
 
@@ -59,11 +59,20 @@ sanitize:
 	 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	 ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
-# The parts without Qt, cross-built for Windows with MinGW and tested under Wine.
+# Kadrix for Windows, cross-built with MinGW against Qt for Windows, which is
+# built once from Debian's source and kept in ~/.cache/kadrix/qt-windows:
+# the folder $(WINDOWS_BUILD_DIR)/Kadrix and the installer beside it.
 WINDOWS_BUILD_DIR ?= build-windows
-test-windows:
+windows:
 	@./scripts/install-deps.sh windows
-	@./scripts/test-windows.sh $(WINDOWS_BUILD_DIR) $(JOBS)
+	@./scripts/windows.sh $(WINDOWS_BUILD_DIR) $(JOBS)
+
+# The same, then every test that runs on Windows under Wine, and the real
+# program and its installer under Wine on a private X server, which grabs the
+# screen with a tool of the Linux build.
+test-windows: configure
+	@./scripts/install-deps.sh windows
+	@./scripts/test-windows.sh $(WINDOWS_BUILD_DIR) $(JOBS) $(BUILD_DIR)
 
 # Tick precision of the main window, with the timerfd and with the portable
 # tick timer, the worst file's cost per tick (WORST_FILE_MIB=N shrinks its

@@ -16,7 +16,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Linked statically, the programs need no MinGW DLLs beside them under Wine.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# Qt for Windows is a set of DLLs that share one C++ runtime with the program
+# (exceptions and allocations cross them), so with Qt the runtime is a DLL too.
+if(NOT KADRIX_MINGW_SHARED_RUNTIME)
+    set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+endif()
 
 # Debian keeps Wine's launcher off PATH.
 find_program(KADRIX_WINE NAMES wine64 wine PATHS /usr/lib/wine)

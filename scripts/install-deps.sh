@@ -6,7 +6,9 @@
 #             since g++ brings their runtimes
 #   bench     the benchmarks: the same as test
 #   fuzz      clang and its libFuzzer runtime
-#   windows   the MinGW-w64 cross compiler, Wine and GoogleTest's source
+#   windows   the MinGW-w64 cross compiler, Ninja and NSIS, Wine and
+#             GoogleTest's source; Qt for Windows is built from Debian's
+#             source of the host's Qt (scripts/build-qt-windows.sh)
 # It only calls apt-get when something is missing, so repeated runs cost nothing.
 #
 # usage: scripts/install-deps.sh GROUP...   (no GROUP: run)
@@ -54,10 +56,12 @@ FUZZ="$BUILD
 clang
 libclang-rt-14-dev
 "
-WINDOWS="$BUILD
+WINDOWS="$RUN
 g++-mingw-w64-x86-64
 googletest
 wine64
+ninja-build
+nsis
 "
 
 # What each group is for, as the line before a long install says it.

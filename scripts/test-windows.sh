@@ -1,18 +1,21 @@
 #!/bin/sh
-# Cross-builds the parts of Kadrix that need no Qt (the engine, the mail
-# link's start of the browser) and their tests for Windows with MinGW-w64,
-# and runs the tests under Wine in a private Wine prefix that is thrown away.
-# usage: scripts/test-windows.sh [BUILD-DIR [JOBS]]
+# make test-windows: everything make windows builds, then, under Wine in a
+# private Wine prefix that is thrown away, every test that needs no X server
+# tool (the engine, the settings on the registry, the windows on Qt's
+# offscreen platform, the mail link) and the end-to-end run of the real
+# Kadrix.exe and its installer on a private X server.
+# usage: scripts/test-windows.sh [BUILD-DIR [JOBS [NATIVE-BUILD-DIR]]]
 set -eu
 
 build=${1:-build-windows}
 jobs=${2:-2}
+native=${3:-build}
+here=$(cd "$(dirname "$0")/.." && pwd)
 wine_dir=/usr/lib/wine
-gtest_source=/usr/src/googletest
 
-cmake --no-warn-unused-cli -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKADRIX_QT=OFF -DKADRIX_GTEST_SOURCE="$gtest_source" >/dev/null
-cmake --build "$build" -j "$jobs"
+"$here/scripts/windows.sh" "$build" "$jobs"
+# The end-to-end run grabs the screen with a tool of the Linux build.
+cmake --build "$native" --target x11shot >/dev/null
 
 prefix=$(mktemp -d -t kadrix-wine.XXXXXX)
 cleanup() {
@@ -25,6 +28,16 @@ trap 'exit 130' INT TERM
 export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all
 # No Mono and no Gecko: the tests need neither, and their installers would ask.
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# The test programs load Qt's and the compiler's DLLs from where they are.
+qt_bin=$(sed -n 's/^Qt6_DIR:PATH=\(.*\)\/lib\/cmake\/Qt6$/\1\/bin/p' "$build/CMakeCache.txt")
+dll_dirs=$(sed -n 's/^KADRIX_WINDOWS_DLL_DIRS:INTERNAL=//p' "$build/CMakeCache.txt")
+winepath=
+for d in $qt_bin $(echo "$dll_dirs" | tr ';' ' '); do
+    winepath="$winepath${winepath:+;}Z:$(echo "$d" | tr / '\\')"
+done
+export WINEPATH="$winepath"
 # A new prefix takes seconds to set up: done once, before any test runs.
 "$wine_dir/wine64" wineboot --init >/dev/null 2>&1
 ctest --test-dir "$build" --output-on-failure
+
+"$here/tests/e2e/windows.sh" "$build" "$native/tests/e2e/x11shot"

@@ -68,6 +68,8 @@ void PreferPlatform(int& argc, char**& argv)
     QByteArrayList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QByteArray(argv[i]);
+    if (!HasX11Platform())
+        return;
     const auto platform = PreferredPlatform(qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"),
                                             qgetenv("QT_QPA_PLATFORM"), arguments);
     if (!platform || argc < 1)

@@ -36,4 +36,8 @@ bool SetNativeClientRect(QWidget* window, const QRect& rect);
 // The primary screen's size where the window system says it exactly.
 std::optional<QSize> NativeScreenSize();
 
+// Whether this build's Qt has an X11 platform to prefer where an X server is
+// there. Wine hands DISPLAY on to Windows programs, whose Qt has none.
+bool HasX11Platform();
+
 } // namespace kadrix

@@ -29,4 +29,9 @@ std::optional<QSize> NativeScreenSize()
     return std::nullopt;
 }
 
+bool HasX11Platform()
+{
+    return false;
+}
+
 } // namespace kadrix

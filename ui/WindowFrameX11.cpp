@@ -187,4 +187,9 @@ std::optional<QSize> NativeScreenSize()
     return QSize(screens.data->width_in_pixels, screens.data->height_in_pixels);
 }
 
+bool HasX11Platform()
+{
+    return true;
+}
+
 } // namespace kadrix

@@ -46,7 +46,13 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("file");
-        QTest::newRow("absolute") << QStringList{"/texts/a.txt"} << "/texts/a.txt";
+        // A path with no drive is no full path on Windows.
+#ifdef Q_OS_WIN
+        const QString absolute = QStringLiteral("C:/texts/a.txt");
+#else
+        const QString absolute = QStringLiteral("/texts/a.txt");
+#endif
+        QTest::newRow("absolute") << QStringList{absolute} << absolute;
         QTest::newRow("relative") << QStringList{"a.txt"} << "/home/u/a.txt";
         QTest::newRow("in a subfolder") << QStringList{"texts/a.txt"} << "/home/u/texts/a.txt";
         QTest::newRow("dot-dot") << QStringList{"../v/./a.txt"} << "/home/v/a.txt";

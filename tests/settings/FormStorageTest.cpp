@@ -75,8 +75,10 @@ TEST_F(FormStorageTest, FirstRunKeepsTheDesignAndSavesEveryValue)
     EXPECT_EQ(RestoreError(), "");
     EXPECT_TRUE(storage.Restored());
     EXPECT_TRUE(window.applied.isEmpty());
-    EXPECT_TRUE(QFileInfo(QFileInfo(StoreFile()).absolutePath()).isDir()) << "the key is created at the first showing";
-    EXPECT_FALSE(QFileInfo::exists(StoreFile())) << "the file itself comes whole with the first save";
+    if (kadrix::test::kStoreIsAFile) {
+        EXPECT_TRUE(QFileInfo(QFileInfo(StoreFile()).absolutePath()).isDir()) << "the key is created at the first showing";
+        EXPECT_FALSE(QFileInfo::exists(StoreFile())) << "the file itself comes whole with the first save";
+    }
     storage.SaveOnClose();
     EXPECT_TRUE(storage.Saved());
 
@@ -262,6 +264,7 @@ TEST_F(FormStorageTest, PlacementOrListThatIsNotTextEndsTheRestoreAndNothingIsSa
     for (const QByteArray& bad : {QByteArray("[TMainForm]\nNormPos=@Rect(10 20 20 20)\n"),
                                   QByteArray("[TMainForm.MRUManager]\nItem_0=@Size(1 2)\n")}) {
         WriteStoreFile(bad);
+        const QByteArray before = StoreFileContent();
         FormStorage fresh(window, kSection, &recent, props.Table());
         try {
             fresh.Restore();
@@ -272,12 +275,13 @@ TEST_F(FormStorageTest, PlacementOrListThatIsNotTextEndsTheRestoreAndNothingIsSa
         EXPECT_FALSE(fresh.Restored());
         fresh.SaveOnClose();
         fresh.SaveOnDestroy();
-        EXPECT_EQ(StoreFileContent(), bad) << "the value stays as it was";
+        EXPECT_EQ(StoreFileContent(), before) << "the value stays as it was";
     }
 }
 
 TEST_F(FormStorageTest, StoreThatCannotBeReadEndsTheRestoreAndIsNotOverwritten)
 {
+    SKIP_WITHOUT_STORE_FILE();
     // A folder where the file should be cannot be read, by root either.
     QDir().mkpath(StoreFile());
     EXPECT_EQ(RestoreError(), "Failed to create key " + StoreFile().toStdString());
@@ -310,11 +314,12 @@ TEST_F(FormStorageTest, NotRestoredMeansNotSaved)
 {
     storage.SaveOnClose();
     storage.SaveOnDestroy();
-    EXPECT_FALSE(QFileInfo::exists(StoreFile()));
+    EXPECT_TRUE(StoreFileContent().isEmpty());
 }
 
 TEST_F(FormStorageTest, FailedSaveIsTriedAgainWhenTheWindowIsDestroyed)
 {
+    SKIP_WITHOUT_STORE_FILE();
     storage.Restore();
     QFile::remove(StoreFile());
     QDir().mkpath(StoreFile()); // the store cannot be written now

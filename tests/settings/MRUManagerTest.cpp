@@ -27,7 +27,8 @@ protected:
     {
         list.OnChange = [this] { ++changes; };
     }
-    MRUManager list;
+    // The rule of Linux, so that the same cases run on Windows too.
+    MRUManager list{kadrix::NameCase::Exact};
     int changes = 0;
 };
 
@@ -123,15 +124,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MRUManagerTest, FileSystemRuleIsTheDefault)
 {
-    // Linux and other Unix systems tell FILE.txt and file.txt apart.
+    // Linux and other Unix systems tell FILE.txt and file.txt apart; Windows
+    // does not.
+    MRUManager byDefault;
+#ifdef Q_OS_WIN
+    EXPECT_EQ(kadrix::FileSystemNameCase(), kIgnoreCase);
+    const QStringList expected{"/FILE.txt"};
+#else
     EXPECT_EQ(kadrix::FileSystemNameCase(), kExact);
-    list.Add(QStringLiteral("/FILE.txt"), 0);
-    list.Add(QStringLiteral("/file.txt"), 0);
-    EXPECT_EQ(Names(list), (QStringList{"/FILE.txt", "/file.txt"}));
+    const QStringList expected{"/FILE.txt", "/file.txt"};
+#endif
+    byDefault.Add(QStringLiteral("/FILE.txt"), 0);
+    byDefault.Add(QStringLiteral("/file.txt"), 0);
+    EXPECT_EQ(Names(byDefault), expected);
 }
 
 TEST_F(MRUManagerTest, EngineNamesAreFileSystemBytes)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "the engine's names are in the ANSI code page on Windows";
+#endif
     list.Add(std::string("/тексты/a.txt"), 0);
     list.Add(std::string("/archive/\xcf\xf0\xe8.txt"), 0);
     EXPECT_EQ(Names(list), (QStringList{QStringLiteral("/тексты/a.txt"), kCp1251Pri}));
@@ -140,6 +152,7 @@ TEST_F(MRUManagerTest, EngineNamesAreFileSystemBytes)
 
 TEST_F(MRUManagerTest, NamesThatAreNoTextAreStoredAsBytesAndComeBack)
 {
+    SKIP_WITHOUT_STORE_FILE();
     const QString cp866 = kadrix::DecodeKeepingBytes("/\xa4\xae\xe1/\x8f\xe0\xa8.txt");
     list.Add(QStringLiteral("/тексты/a, b.txt"), 0);
     list.Add(kCp1251Pri, 0);

@@ -17,7 +17,10 @@ protected:
     {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, ConfigDir());
         kadrix::DefCompanyName = QStringLiteral("Orvanta");
+        // A registry key outlives the test; a file goes with its folder.
+        kadrix::test::RemoveStore(StoreFile());
     }
+    ~SettingsFixture() override { kadrix::test::RemoveStore(StoreFile()); }
 
     QString ConfigDir() const { return dir_.filePath(QStringLiteral("config")); }
     QString StoreFile() const { return kadrix::SettingsStore().FileName(); }
@@ -35,7 +38,7 @@ protected:
     }
     QStringList Keys(const QString& section) const
     {
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Orvanta"),
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, kadrix::DefCompanyName,
                            kadrix::ApplicationName());
         settings.beginGroup(section);
         return settings.childKeys();
@@ -44,6 +47,12 @@ protected:
 private:
     QTemporaryDir dir_;
 };
+
+// For tests of the settings file itself: its folder, its permissions, its
+// text format. Windows keeps the store in the registry, which has none of them.
+#define SKIP_WITHOUT_STORE_FILE()                                                                          \
+    if (!kadrix::test::kStoreIsAFile)                                                                      \
+    GTEST_SKIP() << "the store is a registry key here, not a file"
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {

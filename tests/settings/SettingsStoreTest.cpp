@@ -19,6 +19,7 @@ std::string ErrorOf(const std::function<void()>& action)
 
 TEST_F(SettingsStoreTest, LivesUnderTheCompanyAndTheProgramName)
 {
+    SKIP_WITHOUT_STORE_FILE();
     EXPECT_EQ(kadrix::ApplicationName(), QStringLiteral("settings_tests"));
     EXPECT_EQ(StoreFile(), ConfigDir() + QStringLiteral("/Orvanta/settings_tests.conf"));
     kadrix::DefCompanyName = QStringLiteral("Other");
@@ -27,6 +28,7 @@ TEST_F(SettingsStoreTest, LivesUnderTheCompanyAndTheProgramName)
 
 TEST_F(SettingsStoreTest, ReadsPlainTextAndRefusesOtherTypes)
 {
+    SKIP_WITHOUT_STORE_FILE();
     WriteStoreFile("[S]\n"
                    "text=plain words\nquoted=\"1,2,3,4\"\nnumber=5\nempty=\n"
                    "list=a, b\nbytes=@ByteArray(xy)\nsize=@Size(1 2)\n"
@@ -73,6 +75,7 @@ TEST_F(SettingsStoreTest, NamesWithBracketsAndCommasRoundTrip)
 
 TEST_F(SettingsStoreTest, StoreThatCannotBeWrittenSaysWhat)
 {
+    SKIP_WITHOUT_STORE_FILE();
     // Made impossible with files and folders in the way, which stops root
     // as well as anybody else.
     QDir().mkpath(ConfigDir());
@@ -92,6 +95,7 @@ TEST_F(SettingsStoreTest, StoreThatCannotBeWrittenSaysWhat)
 
 TEST_F(SettingsStoreTest, ReadsItsOwnFileOnly)
 {
+    SKIP_WITHOUT_STORE_FILE();
     // The files QSettings would fall back on: the company-wide one beside the
     // program's, and both in the system-wide folder.
     QTemporaryDir systemDir;
@@ -117,6 +121,7 @@ TEST_F(SettingsStoreTest, ReadsItsOwnFileOnly)
 
 TEST_F(SettingsStoreTest, CreateKeyMakesTheFolderAndNoEmptyFile)
 {
+    SKIP_WITHOUT_STORE_FILE();
     EXPECT_FALSE(QFileInfo::exists(StoreFile()));
     EXPECT_TRUE(SettingsStore().CreateKey());
     EXPECT_TRUE(QFileInfo(QFileInfo(StoreFile()).absolutePath()).isDir());
@@ -130,6 +135,7 @@ TEST_F(SettingsStoreTest, CreateKeyMakesTheFolderAndNoEmptyFile)
 
 TEST_F(SettingsStoreTest, StoreThatCannotBeReadSaysSo)
 {
+    SKIP_WITHOUT_STORE_FILE();
     EXPECT_TRUE(SettingsStore().Readable()) << "no file yet is an empty store";
     WriteStoreFile("[S]\na=1\n");
     EXPECT_TRUE(SettingsStore().Readable());
@@ -165,6 +171,7 @@ class HandEditedValueTest : public SettingsFixture, public ::testing::WithParamI
 
 TEST_P(HandEditedValueTest, ReadsAsTypedAndSurvivesASave)
 {
+    SKIP_WITHOUT_STORE_FILE();
     const HandEdit& edit = GetParam();
     WriteStoreFile(QByteArray("[TMainForm]\n") + edit.line + "\n");
     EXPECT_EQ(Stored("TMainForm", edit.key), edit.text);

@@ -176,6 +176,11 @@ private slots:
 
     void enterOnTheMailButtonSendsAndStaysOpen()
     {
+#ifdef Q_OS_WIN
+        // The fake browser here is one of the Linux desktop's; Windows' is
+        // registered and driven by weblink_tests and tests/e2e/windows.sh.
+        QSKIP("the browser of Windows is tested under Wine by weblink_tests and tests/e2e/windows.sh");
+#endif
         TAboutForm form;
         QSignalSpy finished(&form, &QDialog::finished);
         bool stayedOpen = false;

@@ -93,8 +93,10 @@ private slots:
                                 .arg(shown.frame.width()).arg(shown.frame.height())
                                 .arg(shown.frame.x()).arg(shown.frame.y())
                                 .arg(shown.screen.width()).arg(shown.screen.height())));
-        QVERIFY(shown.text.startsWith(QStringLiteral("Проблема с файлом: /tmp/")));
-        QVERIFY(shown.text.endsWith(QStringLiteral("end.txt.")) || shown.text.endsWith(QStringLiteral("a.txt.")));
+        // The box breaks a word too long for a line wherever the font ends it.
+        const QString text = QString(shown.text).remove(QLatin1Char('\n'));
+        QVERIFY(text.startsWith(QStringLiteral("Проблема с файлом: /tmp/")));
+        QVERIFY(text.endsWith(QStringLiteral("end.txt.")) || text.endsWith(QStringLiteral("a.txt.")));
         QVERIFY(shown.text.size() < 4000);
     }
 };

@@ -265,6 +265,11 @@ private slots:
         form->OpenFile(paths[3]);
         QCOMPARE(form->RecentItems.size(), 11);
         QCOMPARE(form->RecentItems.last()->text(), kadrix::MRUManager::Caption(9, paths[3]));
+#ifdef Q_OS_WIN
+        // Windows ignores letter case in names: the same file again.
+        Quit();
+        return;
+#endif
         // A name in other letter case is another file here.
         const QString upper = dir.filePath(QStringLiteral("FILE4.TXT"));
         QFile::copy(paths[3], upper);
@@ -304,7 +309,8 @@ private slots:
         QFile::remove(gone);
         auto box = kadrix::test::ExpectErrorBox();
         form->RecentItems[1]->trigger();
-        QCOMPARE(box->text, "Проблема с файлом: " + gone + ".");
+        // The box breaks a path too long for a line wherever the font ends it.
+        QCOMPARE(QString(box->text).remove(QLatin1Char('\n')), "Проблема с файлом: " + gone + ".");
         QCOMPARE(kadrix::test::Captions(form->RecentItems),
                  (QStringList{"-", kadrix::MRUManager::Caption(0, gone), kadrix::MRUManager::Caption(1, kept)}));
         QCOMPARE(form->windowTitle(), "Kadrix: " + kept);
@@ -314,13 +320,14 @@ private slots:
     {
         const QByteArray bad("[TMainForm]\nNormPos=@Rect(200 150 600 200)\nTimer_Interval=500\n");
         WriteStoreFile(bad);
+        const QByteArray before = StoreFileContent();
         auto box = kadrix::test::ExpectErrorBox();
         Start();
         // No full stop after a quote, which sorts before it.
         QTRY_COMPARE(box->text, QStringLiteral("Invalid data type for 'NormPos'"));
         QCOMPARE(form->Engine().State().Timer.Interval, 1000u); // the properties were not loaded
         Quit();
-        QCOMPARE(StoreFileContent(), bad);
+        QCOMPARE(StoreFileContent(), before);
     }
 
     void handEditedPositionIsUsedAndLaterRunsStillSave()
@@ -337,6 +344,8 @@ private slots:
 
     void storeThatCannotBeReadIsReportedAndNotOverwritten()
     {
+        if (!kadrix::test::kStoreIsAFile)
+            QSKIP("the store is a registry key here, not a file");
         // A folder where the file should be: unreadable to root as well.
         QDir().mkpath(StoreFile());
         auto box = kadrix::test::ExpectErrorBox();
@@ -370,6 +379,9 @@ private slots:
     // A name in CP1251 bytes, as old archives have them: "При.txt".
     void nameThatIsNoUtf8OpensShowsAndComesBackFromTheRecentList()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows file names are UTF-16 text, never bytes of another code page");
+#endif
         const QByteArray bytes = QFile::encodeName(dir.path()) + "/\xcf\xf0\xe8.txt";
         {
             std::ofstream file(bytes.constData());
@@ -407,6 +419,8 @@ private slots:
 
     void storeThatCannotBeWrittenIsReportedAndTheWindowStillCloses()
     {
+        if (!kadrix::test::kStoreIsAFile)
+            QSKIP("the store is a registry key here, not a file");
         Start();
         QFile::remove(StoreFile());
         QDir().mkpath(StoreFile()); // a folder where the file should be

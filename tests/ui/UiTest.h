@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Application.h"
+#include "StoreFile.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -8,6 +9,7 @@
 #include <QMessageBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -98,6 +100,10 @@ inline QString& ConfigDir()
 inline void ClearSettings()
 {
     QDir(ConfigDir()).removeRecursively();
+    // On Windows the store is a registry key, which no folder holds.
+    RemoveStore(QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Orvanta"),
+                          QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName())
+                    .fileName());
 }
 
 // Runs the tests of TestClass on the offscreen platform, with the settings

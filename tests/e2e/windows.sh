@@ -1,0 +1,236 @@
+#!/bin/bash
+# End to end on Windows, as far as Wine shows it: the folder that make
+# windows lays out runs on its own under Wine on a private X server with a
+# window manager. A file named on the command line plays and loops; Alt+F4
+# writes the settings into the registry; a second start brings the stored
+# place back and reopens the recent entry from the File menu; "Письмо !"
+# hands its request to the browser registered for HTML documents; the
+# installer installs silently, the installed program starts, and the
+# uninstaller removes every file and leaves the settings.
+#
+# usage: windows.sh WINDOWS-BUILD-DIR X11SHOT-BINARY
+# Needs WINEPREFIX: a private Wine prefix that may be changed at will, as
+# make test-windows makes.
+set -u
+
+# shellcheck source-path=SCRIPTDIR
+. "$(dirname "$0")/x11session.sh"
+if [ $# -ne 2 ] || [ -z "${WINEPREFIX-}" ]; then
+    echo "usage: WINEPREFIX=PRIVATE-PREFIX $0 WINDOWS-BUILD-DIR X11SHOT-BINARY" >&2
+    exit 2
+fi
+build=$(realpath "$1")
+X11SHOT=$(realpath "$2")
+WINE=/usr/lib/wine/wine64
+folder=$build/Kadrix
+installer=$(find "$build" -maxdepth 1 -name 'Kadrix-*-win64.exe' | head -n 1)
+# The folder must run with what it holds: no DLL from elsewhere.
+unset WINEPATH
+# Wine's server started without this session's display; a new one takes it.
+/usr/lib/wine/wineserver -k 2>/dev/null
+/usr/lib/wine/wineserver -w 2>/dev/null
+
+session_traps
+session_start windows
+echo "Working in $SESSION_DIR on display $DISPLAY, Wine prefix $WINEPREFIX"
+
+win_path()
+{
+    printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"
+}
+
+# The same path as the program shows and stores it: Qt's, with "/".
+qt_path()
+{
+    printf 'Z:%s' "$1"
+}
+
+# usage: kadrix_start_wine PROGRAM.exe [ARGUMENT...]
+kadrix_start_wine()
+{
+    session_step "starting $(basename "$1") under Wine"
+    [ -f "$1" ] || session_fail "there is no $1"
+    (cd "$SESSION_DIR" && exec "$WINE" "$@") >>"$SESSION_DIR/kadrix.log" 2>&1 &
+    KADRIX_PID=$!
+    session_step "waiting for the main window"
+    local deadline=$((SECONDS + SESSION_WAIT * 2)) ids
+    while :; do
+        kadrix_alive
+        ids=$(x xdotool search --onlyvisible --name '^Kadrix: ' 2>/dev/null)
+        if [ -n "$ids" ] && [ "$(printf '%s\n' "$ids" | wc -l)" -eq 1 ]; then
+            MAIN_WINDOW=$ids
+            return 0
+        fi
+        [ "$SECONDS" -lt "$deadline" ] || session_fail "no window of Kadrix within $((SESSION_WAIT * 2))s"
+        sleep 0.1
+    done
+}
+
+# Wine's own windows (the desktop, the systray) carry the same pid, so the
+# program's windows are those whose title Kadrix sets.
+kadrix_windows()
+{
+    local id
+    for id in $(x xdotool search --all --onlyvisible --pid "$KADRIX_PID" 2>/dev/null); do
+        [ -n "$(window_title "$id")" ] && echo "$id"
+    done | sort
+}
+
+# usage: registry_value KEY NAME
+# The data of a REG_SZ value, or "<TYPE>" for a value of another type.
+registry_value()
+{
+    "$WINE" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
+        awk -v name="$2" '$1 == name { if ($2 == "REG_SZ") { sub(/^ *[^ ]+ +REG_SZ    /, ""); print } else print "<" $2 ">" }'
+}
+
+# usage: wait_near_rect ID "X Y WIDTH HEIGHT" WHAT
+# Kadrix places the frame Windows reports; under Wine the X11 window
+# manager draws a frame of its own, a few pixels off it. The rectangle the
+# test sees is that one, so it may be off by as much.
+wait_near_rect()
+{
+    local deadline=$((SECONDS + SESSION_WAIT)) want have i off
+    read -ra want <<<"$2"
+    while :; do
+        outer_rect "$1"
+        read -ra have <<<"$OUTER_RECT"
+        off=0
+        for i in 0 1 2 3; do
+            [ "${have[i]}" -lt $((want[i] - 4)) ] || [ "${have[i]}" -gt $((want[i] + 4)) ] && off=1
+        done
+        [ "$off" -eq 0 ] && return 0
+        kadrix_alive
+        [ "$SECONDS" -lt "$deadline" ] || session_fail "$3: the window stands at $OUTER_RECT, not near $2"
+        sleep 0.1
+    done
+}
+
+close_with_alt_f4()
+{
+    session_step "closing with Alt+F4"
+    focus_window "$MAIN_WINDOW"
+    x xdotool key --clearmodifiers alt+F4 || session_fail "xdotool cannot type"
+    wait_for_exit
+    [ "$KADRIX_STATUS" -eq 0 ] || session_fail "Kadrix exited with status $KADRIX_STATUS"
+}
+
+key=HKCU\\Software\\Orvanta\\Kadrix\\TMainForm
+recent_key=HKCU\\Software\\Orvanta\\Kadrix\\TMainForm.MRUManager
+
+# Two lines and no LF at the end: the caption shows them in turn, with no
+# empty frame, and the third line shown is the first again. One in UTF-8,
+# one in Windows Cyrillic.
+play=$SESSION_DIR/play.txt
+printf 'Первая строка\n\xc2\xf2\xee\xf0\xe0\xff \xf1\xf2\xf0\xee\xea\xe0' >"$play"
+
+kadrix_start_wine "$folder/Kadrix.exe" "$(win_path "$play")"
+session_step "the first window at the designed place and size, frame included"
+settled_outer_rect "$MAIN_WINDOW"
+wait_near_rect "$MAIN_WINDOW" "168 108 544 140" "the first window"
+wait_title "$MAIN_WINDOW" "Kadrix: $(qt_path "$play")"
+
+session_step "watching the file play and loop"
+shots=$SESSION_DIR/shots
+settled_caption_shot "$shots/0.png"
+next_caption_shot "$shots/0.png" "$shots/1.png"
+next_caption_shot "$shots/1.png" "$shots/2.png"
+next_caption_shot "$shots/2.png" "$shots/3.png"
+# 0 may be the empty caption before the first tick; 1, 2 and 3 are lines.
+cmp -s "$shots/1.png" "$shots/3.png" || session_fail "the third line shown is not the first again (shots 1 and 3)"
+close_with_alt_f4
+
+session_step "reading the registry"
+declare -A expected=(
+    [Flags]=0 [ShowCmd]=1 [PixelsPerInch]=96 [NormPos]=168,108,712,248 [Visible]=0
+    [Label_FontCharset]=1 [Label_FontColor]=-2147483640 [Label_FontName]="MS Sans Serif"
+    [Label_FontPitch]=fpDefault [Label_FontSize]=12 [Label_FontStyle]="[fsBold]"
+    [Timer_Interval]=1000 [Label_Color]=-2147483643 [Wrap1_Checked]=True
+)
+for name in "${!expected[@]}"; do
+    value=$(registry_value "$key" "$name")
+    [ "$value" = "${expected[$name]}" ] || session_fail "$name holds \"$value\", not \"${expected[$name]}\""
+done
+value=$(registry_value "$key" "NormPos(1024x768)")
+[ "$value" = 168,108,712,248 ] || session_fail "NormPos(1024x768) holds \"$value\""
+value=$(registry_value "$recent_key" Item_0)
+[ "$value" = "$(qt_path "$play")" ] || session_fail "Item_0 holds \"$value\""
+
+session_step "a stored place, then a second start"
+"$WINE" reg add "$key" /v NormPos /t REG_SZ /d 200,150,744,290 /f >/dev/null 2>&1 ||
+    session_fail "reg add failed"
+"$WINE" reg delete "$key" /v "NormPos(1024x768)" /f >/dev/null 2>&1
+kadrix_start_wine "$folder/Kadrix.exe"
+wait_near_rect "$MAIN_WINDOW" "200 150 544 140" "the second start"
+session_step "choosing the recent entry, the last item of the File menu"
+file_menu_keys Up Return
+wait_title "$MAIN_WINDOW" "Kadrix: $(qt_path "$play")"
+
+session_step "the mail link, with a fake browser registered for HTML documents"
+browser_dir=$SESSION_DIR/browser
+# Registered straight in HKEY_CLASSES_ROOT, as weblink_tests do: Wine keeps
+# it for the whole machine, and the prefix is thrown away afterwards.
+mkdir -p "$browser_dir"
+cp "$build/tests/weblink/FakeBrowser.exe" "$browser_dir/" || session_fail "no FakeBrowser.exe"
+for ext in .htm .html; do
+    "$WINE" reg add "HKCR\\$ext" /ve /d KadrixTestPage /f >/dev/null 2>&1
+done
+"$WINE" reg add 'HKCR\KadrixTestPage\shell\open\command' /ve \
+    /d "\"$(win_path "$browser_dir/FakeBrowser.exe")\" -page \"%1\"" /f >/dev/null 2>&1 ||
+    session_fail "cannot register the fake browser"
+before=$(kadrix_windows)
+# The "?" menu is two to the right of the File menu; its first item is About.
+file_menu_keys Right Right Return
+wait_new_window "$before" "the About box"
+about=$NEW_WINDOW
+[ "$(window_title "$about")" = "О программе" ] || session_fail "the new window is \"$(window_title "$about")\""
+focus_window "$about"
+x xdotool key --clearmodifiers Tab Return || session_fail "xdotool cannot type"
+deadline=$((SECONDS + SESSION_WAIT))
+until [ -n "$(find "$browser_dir/records" -type f ! -name '*.tmp' 2>/dev/null)" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || session_fail "the browser was not started"
+    sleep 0.1
+done
+record=$(find "$browser_dir/records" -type f ! -name '*.tmp' | head -n 1)
+# SW_SHOWMAXIMIZED, the fixed argument, the request.
+printf '3\n-page\nmailto:kadrix@orvanta.example?subject=Kadrix\n' | cmp -s - "$record" ||
+    session_fail "the browser got: $(tr '\n' '|' <"$record")"
+kadrix_windows | grep -qx "$about" || session_fail "the About box closed"
+# Tab goes round the two buttons, back to "OK". Wine keeps the box's X
+# window after it closed, so Kadrix ending at Alt+F4 below shows it went:
+# while the box is open, the main window cannot close. The box keeps the
+# keyboard; handing it over again through X makes Wine lose it.
+sleep 1
+x xdotool key --clearmodifiers Tab Return || session_fail "xdotool cannot type"
+sleep 1
+close_with_alt_f4
+
+if [ -z "$installer" ]; then
+    session_fail "no installer in $build"
+fi
+session_step "installing silently with $(basename "$installer")"
+program_files=$WINEPREFIX/drive_c/Program\ Files/Kadrix
+timeout 120 "$WINE" "$installer" /S >>"$SESSION_DIR/installer.log" 2>&1 || session_fail "the installer failed"
+[ -f "$program_files/Kadrix.exe" ] || session_fail "no Kadrix.exe in Program Files"
+find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name 'Kadrix.lnk' | grep -q . || session_fail "no Start menu shortcut"
+{ "$WINE" reg query "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kadrix Setup" || "$WINE" reg query "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kadrix Setup"; } >/dev/null 2>&1 ||
+    session_fail "no entry in Apps & features"
+
+kadrix_start_wine "$program_files/Kadrix.exe"
+wait_near_rect "$MAIN_WINDOW" "200 150 544 140" "the installed program"
+close_with_alt_f4
+
+session_step "uninstalling silently"
+# The uninstaller copies itself away and runs from there, so the files go a
+# moment after it returns.
+timeout 120 "$WINE" "$program_files/Uninstall.exe" /S >>"$SESSION_DIR/installer.log" 2>&1
+deadline=$((SECONDS + SESSION_WAIT))
+while [ -e "$program_files" ]; do
+    [ "$SECONDS" -lt "$deadline" ] ||
+        session_fail "left behind: $(cd "$program_files" && find . -type f | tr '\n' ' ')"
+    sleep 0.2
+done
+! find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name 'Kadrix.lnk' | grep -q . || session_fail "the shortcut stayed"
+[ "$(registry_value "$key" Timer_Interval)" = 1000 ] || session_fail "the uninstaller removed the settings"
+
+echo "PASSED"
