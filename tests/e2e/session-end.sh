@@ -20,22 +20,7 @@ printf 'one\ntwo\n' >"$text"
 # waits for its main window: MAIN_WINDOW.
 start_kadrix()
 {
-    session_step "starting Kadrix $*"
-    local binary
-    binary=$(realpath "$KADRIX")
-    (cd "$SESSION_DIR" && LC_ALL=C.UTF-8 exec "$binary" "$@") >>"$SESSION_DIR/kadrix.log" 2>&1 &
-    KADRIX_PID=$!
-    local deadline=$((SECONDS + SESSION_WAIT)) ids
-    while :; do
-        kadrix_alive
-        ids=$(kadrix_windows)
-        if [ -n "$ids" ] && [ "$(printf '%s\n' "$ids" | wc -l)" -eq 1 ]; then
-            MAIN_WINDOW=$ids
-            return 0
-        fi
-        [ "$SECONDS" -lt "$deadline" ] || session_fail "no window of Kadrix within ${SESSION_WAIT}s"
-        sleep 0.05
-    done
+    kadrix_start "$KADRIX" "$@"
 }
 
 # usage: wait_error_box

@@ -52,18 +52,8 @@ kadrix_start_wine()
     [ -f "$1" ] || session_fail "there is no $1"
     (cd "$SESSION_DIR" && exec "$WINE" "$@") >>"$SESSION_DIR/kadrix.log" 2>&1 &
     KADRIX_PID=$!
-    session_step "waiting for the main window"
-    local deadline=$((SECONDS + SESSION_WAIT * 2)) ids
-    while :; do
-        kadrix_alive
-        ids=$(x xdotool search --onlyvisible --name '^Kadrix: ' 2>/dev/null)
-        if [ -n "$ids" ] && [ "$(printf '%s\n' "$ids" | wc -l)" -eq 1 ]; then
-            MAIN_WINDOW=$ids
-            return 0
-        fi
-        [ "$SECONDS" -lt "$deadline" ] || session_fail "no window of Kadrix within $((SESSION_WAIT * 2))s"
-        sleep 0.1
-    done
+    # A Wine program takes seconds to start.
+    wait_main_window $((SESSION_WAIT * 2))
 }
 
 # Wine's own windows (the desktop, the systray) carry the same pid, so the

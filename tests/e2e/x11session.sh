@@ -243,21 +243,30 @@ session_visible_windows()
     done
 }
 
-# usage: kadrix_start BINARY
+# usage: kadrix_start BINARY [ARGUMENT...]
 # Starts the program in SESSION_DIR (where the Open dialog starts) and waits
 # for its main window: MAIN_WINDOW.
 kadrix_start()
 {
-    session_step "starting $1"
+    session_step "starting $*"
     [ -x "$1" ] || session_fail "$1 is not an executable"
     local binary
     # A link stays a link: the program must see the name it was started by.
     binary=$(realpath -s "$1")
-    (cd "$SESSION_DIR" && LC_ALL=C.UTF-8 exec "$binary") >"$SESSION_DIR/kadrix.log" 2>&1 &
+    shift
+    (cd "$SESSION_DIR" && LC_ALL=C.UTF-8 exec "$binary" "$@") >>"$SESSION_DIR/kadrix.log" 2>&1 &
     KADRIX_PID=$!
+    wait_main_window
+}
 
+# usage: wait_main_window [SECONDS]
+# Waits for the one window of the program just started (KADRIX_PID):
+# MAIN_WINDOW.
+wait_main_window()
+{
     session_step "waiting for the main window"
-    local deadline=$((SECONDS + SESSION_WAIT)) ids
+    local wait=${1:-$SESSION_WAIT}
+    local deadline=$((SECONDS + wait)) ids
     while :; do
         kadrix_alive
         ids=$(kadrix_windows)
@@ -266,7 +275,7 @@ kadrix_start()
             return 0
         fi
         [ "$SECONDS" -lt "$deadline" ] ||
-            session_fail "no window of Kadrix within ${SESSION_WAIT}s (saw: ${ids:-none})"
+            session_fail "no window of Kadrix within ${wait}s (saw: ${ids:-none})"
         sleep 0.05
     done
 }
