@@ -1,0 +1,221 @@
+#include "FrameSchedule.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kadrix {
+namespace {
+
+// A line due this little after a refresh still goes up on it: the grid and
+// the measured period are doubles, and a pace of a whole number of refreshes
+// must not come out a refresh long every so often.
+constexpr double kTolerance = 1e-4;
+
+// How far, in refreshes, the clock may stray from the refreshes it foretold
+// before it is taken to have changed (another screen, another mode): the
+// times a clock gives jitter by a few milliseconds on a busy machine.
+constexpr double kStray = 0.75;
+
+// Refreshes apart that two refreshes may be for their distance to be taken as
+// the period: farther apart, the window may have been off every screen in
+// between, where the window system counts at another pace.
+constexpr std::uint64_t kNearRefreshes = 2;
+
+// Two refreshes near each other whose distance is this far from the period
+// measured so far tell of another period: the measure over a long span would
+// follow it only slowly. Screens' rates lie farther apart (120 and 144 Hz,
+// 50 and 60), the jitter of a busy machine nearer.
+constexpr double kOtherPeriod = 0.15;
+
+std::uint64_t Ceil(double msc)
+{
+    return msc <= 0 ? 0 : static_cast<std::uint64_t>(std::ceil(msc));
+}
+
+std::uint64_t Floor(double msc)
+{
+    return msc <= 0 ? 0 : static_cast<std::uint64_t>(std::floor(msc));
+}
+
+} // namespace
+
+void FrameSchedule::Start(Nanoseconds now, std::uint32_t paceMs)
+{
+    pace_ = Nanoseconds(paceMs) * 1'000'000;
+    start_ = now;
+    drawn_ = 0;
+}
+
+void FrameSchedule::Stop()
+{
+    pace_ = 0;
+}
+
+double FrameSchedule::MscAt(Nanoseconds time) const
+{
+    return double(reference_->msc) + double(time - reference_->time) / period_;
+}
+
+Nanoseconds FrameSchedule::TimeOf(double msc) const
+{
+    return reference_->time + static_cast<Nanoseconds>(std::llround((msc - double(reference_->msc)) * period_));
+}
+
+double FrameSchedule::Due(std::uint64_t line) const
+{
+    return MscAt(start_ + Nanoseconds(line) * pace_);
+}
+
+std::uint64_t FrameSchedule::Target() const
+{
+    std::uint64_t target = Ceil(Due(drawn_ + 1) - kTolerance);
+    if (lastLine_)
+        target = std::max(target, *lastLine_ + 1);
+    return target;
+}
+
+std::uint64_t FrameSchedule::CurrentRefresh(Nanoseconds now) const
+{
+    // A quarter of a refresh of slack: a refresh that the clock has not told
+    // of yet may be a little late rather than gone by.
+    return std::max(last_->msc, Floor(MscAt(now) - 0.25));
+}
+
+Nanoseconds FrameSchedule::Grace() const
+{
+    return live_ ? static_cast<Nanoseconds>(2 * period_) + 4'000'000 : kSlowestRefresh;
+}
+
+void FrameSchedule::Measure(const Refresh& refresh)
+{
+    if (!last_) {
+        last_ = refresh;
+        return;
+    }
+    const std::uint64_t apart = refresh.msc - last_->msc;
+    const double between = double(refresh.time - last_->time) / double(apart);
+    const bool displayPace = between >= double(kFastestRefresh) && between <= double(kSlowestRefresh);
+    const bool near = apart <= kNearRefreshes;
+    const bool foretold = reference_ && std::abs(MscAt(refresh.time) - double(refresh.msc)) <= kStray &&
+                          !(near && std::abs(between - period_) > kOtherPeriod * period_);
+    if (foretold) {
+        // The longer the span measured, the less the jitter of one refresh's
+        // time weighs.
+        if (refresh.msc > reference_->msc)
+            period_ = double(refresh.time - reference_->time) / double(refresh.msc - reference_->msc);
+        live_ = true;
+    } else if (displayPace && near) {
+        reference_ = refresh;
+        period_ = between;
+        live_ = true;
+    } else {
+        live_ = false;
+    }
+    last_ = refresh;
+}
+
+std::optional<FrameSchedule::Line> FrameSchedule::Refreshed(std::uint64_t msc, Nanoseconds time, Nanoseconds now)
+{
+    if (last_ && msc <= last_->msc) {
+        if (msc == last_->msc)
+            return std::nullopt; // told twice
+        // Counting again from lower down: a clock of another kind or screen.
+        last_.reset();
+        reference_.reset();
+        lastLine_.reset();
+        live_ = false;
+    }
+    const bool wasLive = live_;
+    Measure({msc, time});
+    if (!live_)
+        return std::nullopt; // the timer leads
+    if (!wasLive)
+        FollowRefreshes();
+    if (!Running())
+        return std::nullopt;
+    const std::uint64_t target = Target();
+    const std::uint64_t current = CurrentRefresh(now);
+    if (current + 1 < target)
+        return std::nullopt;
+    return Drawn(target, current + 1);
+}
+
+std::optional<FrameSchedule::Line> FrameSchedule::Woken(Nanoseconds now)
+{
+    if (!Running())
+        return std::nullopt;
+    if (live_) {
+        const std::uint64_t target = Target();
+        if (last_->msc + 1 >= target)
+            return Drawn(target, CurrentRefresh(now) + 1);
+        if (now < TimeOf(double(target - 1)) + Grace())
+            return std::nullopt;
+        // The refresh before this line's did not come: the refreshes have
+        // stopped, and the time grid leads until they come again.
+        live_ = false;
+        Line line = DrawnByTimer(now);
+        // This line is late already: the grid goes on from it.
+        start_ = now - Nanoseconds(drawn_) * pace_;
+        line.refresh = target;
+        line.missed = true;
+        return line;
+    }
+    if (now < start_ + Nanoseconds(drawn_ + 1) * pace_)
+        return std::nullopt;
+    return DrawnByTimer(now);
+}
+
+FrameSchedule::Wait FrameSchedule::Next() const
+{
+    Wait wait;
+    if (!Running())
+        return wait;
+    if (live_) {
+        const std::uint64_t target = Target();
+        if (last_->msc + 1 >= target) {
+            wait.deadline = last_->time; // the refresh before has come: at once
+        } else {
+            wait.refresh = target - 1;
+            wait.deadline = TimeOf(double(target - 1)) + Grace();
+        }
+        return wait;
+    }
+    // Without the refreshes leading, the next refresh is asked for all the
+    // same: it tells whether they have come back.
+    wait.refresh = last_ ? last_->msc + 1 : 0;
+    wait.deadline = start_ + Nanoseconds(drawn_ + 1) * pace_;
+    return wait;
+}
+
+void FrameSchedule::FollowRefreshes()
+{
+    // The line the timer drew last stands from the first refresh after it.
+    if (lastTimerLine_) {
+        const std::uint64_t after = Floor(MscAt(*lastTimerLine_)) + 1;
+        lastLine_ = lastLine_ ? std::max(*lastLine_, after) : after;
+        lastTimerLine_.reset();
+    }
+}
+
+FrameSchedule::Line FrameSchedule::Drawn(std::uint64_t target, std::uint64_t earliest)
+{
+    const std::uint64_t up = std::max(target, earliest);
+    ++drawn_;
+    lastLine_ = up;
+    // So far behind that the next line would be due before this one goes
+    // up: the grid moves on, rather than lines following in a burst.
+    if (Due(drawn_ + 1) < double(up))
+        start_ = TimeOf(double(up)) - Nanoseconds(drawn_) * pace_;
+    return {target, up, earliest > target};
+}
+
+FrameSchedule::Line FrameSchedule::DrawnByTimer(Nanoseconds now)
+{
+    ++drawn_;
+    lastTimerLine_ = now;
+    if (start_ + Nanoseconds(drawn_ + 1) * pace_ <= now)
+        start_ = now - Nanoseconds(drawn_) * pace_;
+    return {};
+}
+
+} // namespace kadrix

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace kadrix {
+
+// Nanoseconds of the steady clock.
+using Nanoseconds = std::int64_t;
+
+// When each line of playback goes up on a display that shows a new picture
+// only at its refreshes: a line drawn and replaced between two refreshes never
+// reaches the eye, and a line drawn just before a refresh may miss it.
+//
+// Line k of a run is due at start + k × pace. It goes up for the first refresh
+// at or after that time, and never on the same refresh as the line before, so
+// every line stands for at least one whole refresh, and at a pace of one
+// refresh or more the average pace is the one set. A line is drawn as soon as
+// the refresh before its own has come, so that its picture is complete when
+// its refresh comes.
+//
+// The refreshes are numbered and timed by the window system's refresh clock
+// (Refreshed). Where there is none, or while its refreshes stop coming (a
+// minimised window, a blanked screen), the lines follow the time grid alone,
+// woken by a timer (Woken); the refreshes take over again once they come at a
+// display's pace, without a burst of lines.
+//
+// A run starts a new grid at Start (a resume or a pace change). Lines that
+// fall behind their grid by more than a pace (a busy machine) do not come in
+// a burst: the grid moves on, as a resume would move it.
+class FrameSchedule {
+public:
+    // A display refreshes at least this often; a clock that ticks slower is
+    // a fallback of the window system (a hidden window's, say), not a display.
+    static constexpr Nanoseconds kSlowestRefresh = 50'000'000;
+    // Nor faster than this: a clock that answers at once has no display behind it.
+    static constexpr Nanoseconds kFastestRefresh = 2'000'000;
+
+    // The line to draw now.
+    struct Line {
+        // The refresh it is scheduled for, none when the time grid leads.
+        std::optional<std::uint64_t> refresh;
+        // The refresh it goes up on: later than its own when it missed it.
+        std::optional<std::uint64_t> up;
+        bool missed = false;
+    };
+
+    // What to wait for next: the refresh to be told of (none when the clock
+    // has nothing to say), and the time to be woken at whatever happens.
+    struct Wait {
+        std::optional<std::uint64_t> refresh;
+        std::optional<Nanoseconds> deadline;
+    };
+
+    void Start(Nanoseconds now, std::uint32_t paceMs);
+    void Stop();
+    bool Running() const { return pace_ > 0; }
+
+    // Refresh msc came at time (its time as the clock says, else when it was
+    // told); now is when it is told. Any refresh may be told, asked for or not.
+    std::optional<Line> Refreshed(std::uint64_t msc, Nanoseconds time, Nanoseconds now);
+    // The deadline of Next() has come.
+    std::optional<Line> Woken(Nanoseconds now);
+    Wait Next() const;
+
+    // Whether the refreshes lead, and their period as measured (0 unknown).
+    bool FollowsRefreshes() const { return live_; }
+    Nanoseconds Period() const { return static_cast<Nanoseconds>(period_); }
+
+private:
+    struct Refresh {
+        std::uint64_t msc;
+        Nanoseconds time;
+    };
+
+    // The next line's place on the refresh grid, in refreshes.
+    double Due(std::uint64_t line) const;
+    std::uint64_t Target() const;
+    Nanoseconds TimeOf(double msc) const;
+    double MscAt(Nanoseconds time) const;
+    std::uint64_t CurrentRefresh(Nanoseconds now) const;
+    void Measure(const Refresh& refresh);
+    void FollowRefreshes();
+    Line Drawn(std::uint64_t target, std::uint64_t earliest);
+    Line DrawnByTimer(Nanoseconds now);
+    Nanoseconds Grace() const;
+
+    // The grid: start, pace and lines drawn since the start.
+    Nanoseconds start_ = 0;
+    Nanoseconds pace_ = 0;
+    std::uint64_t drawn_ = 0;
+    // The grid's start in refreshes, while they lead.
+    double startMsc_ = 0;
+    // The refresh the last line went up on, or will.
+    std::optional<std::uint64_t> lastLine_;
+    // When the last line was drawn by the timer.
+    std::optional<Nanoseconds> lastTimerLine_;
+
+    // The clock: the refresh last told, a reference refresh and the period
+    // measured from it.
+    std::optional<Refresh> last_;
+    std::optional<Refresh> reference_;
+    double period_ = 0;
+    bool live_ = false;
+};
+
+} // namespace kadrix

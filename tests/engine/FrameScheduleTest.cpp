@@ -1,0 +1,586 @@
+#include "FrameSchedule.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace kadrix;
+
+namespace {
+
+constexpr Nanoseconds kMs = 1'000'000;
+
+// A refresh rate as a fraction, so that the expected refreshes are worked out
+// exactly: 59.94 Hz is 60000/1001.
+struct Rate {
+    std::int64_t num;
+    std::int64_t den;
+    const char* name;
+};
+
+constexpr Rate k50{50, 1, "50Hz"};
+constexpr Rate k5994{60000, 1001, "59_94Hz"};
+constexpr Rate k60{60, 1, "60Hz"};
+constexpr Rate k75{75, 1, "75Hz"};
+constexpr Rate k144{144, 1, "144Hz"};
+
+// What a line did: the time it was drawn and the refresh it went up on.
+struct Drawn {
+    Nanoseconds at;
+    FrameSchedule::Line line;
+};
+
+// A display and its window system's refresh clock, driving a schedule as the
+// window does: it waits for the refresh the schedule asks to be told of, or
+// its deadline, whichever comes first. The refresh clock may stop for a
+// while, and the program may be told of each refresh late.
+class Display {
+public:
+    explicit Display(Rate rate) : rate_(rate) {}
+
+    Nanoseconds TimeOf(std::uint64_t msc) const
+    {
+        // Rounded to the nanosecond, as a clock's times are.
+        return Nanoseconds(msc) * 1'000'000'000 * rate_.den / rate_.num;
+    }
+    double Period() const { return 1e9 * double(rate_.den) / double(rate_.num); }
+    // The first refresh after time.
+    std::uint64_t After(Nanoseconds time) const
+    {
+        std::uint64_t msc = std::uint64_t(time / Period());
+        while (TimeOf(msc) <= time)
+            ++msc;
+        return msc;
+    }
+
+    // Runs the schedule until time until; returns every line drawn. A
+    // refresh asked for that has come already is told of at once: the
+    // window system then tells of its latest refresh.
+    std::vector<Drawn> Run(FrameSchedule& schedule, Nanoseconds until)
+    {
+        std::vector<Drawn> drawn;
+        int stuck = 0;
+        for (Nanoseconds before = -1;; before = now_) {
+            if (now_ == before && ++stuck > 1000) {
+                ADD_FAILURE() << "the schedule asks to be woken again and again at " << now_;
+                return drawn;
+            }
+            const FrameSchedule::Wait wait = schedule.Next();
+            std::optional<std::uint64_t> refresh;
+            Nanoseconds told = INT64_MAX;
+            if (wait.refresh) {
+                refresh = *wait.refresh;
+                if (Stopped(TimeOf(*refresh)) || Stopped(now_))
+                    refresh = std::max(*refresh, After(stopTo_ - 1));
+                if (TimeOf(*refresh) <= now_) {
+                    refresh = After(now_) - 1;
+                    told = now_;
+                } else {
+                    told = TimeOf(*refresh) + latency_;
+                }
+            }
+            const Nanoseconds deadline = wait.deadline ? std::max(*wait.deadline, now_) : INT64_MAX;
+            Nanoseconds next = std::min(told, deadline);
+            if (next > until) {
+                now_ = until;
+                return drawn;
+            }
+            bool refreshFirst = told <= deadline;
+            if (next >= busyFrom_ && next < busyTo_) {
+                // Whatever came meanwhile is handled when the thread is free,
+                // the clock's latest refresh first.
+                next = busyTo_;
+                if (refresh) {
+                    refresh = After(busyTo_) - 1;
+                    refreshFirst = true;
+                }
+            }
+            now_ = next;
+            std::optional<FrameSchedule::Line> line;
+            if (refreshFirst)
+                line = schedule.Refreshed(*refresh, TimeOf(*refresh), now_);
+            else
+                line = schedule.Woken(now_);
+            if (line)
+                drawn.push_back({now_, *line});
+        }
+    }
+
+    // Tells of the refreshes once each up to msc: the window has been up
+    // for a while before playback starts.
+    void Warm(FrameSchedule& schedule, std::uint64_t msc)
+    {
+        for (std::uint64_t m = msc - 3; m <= msc; ++m)
+            schedule.Refreshed(m, TimeOf(m), TimeOf(m));
+        now_ = TimeOf(msc);
+    }
+
+    Nanoseconds Now() const { return now_; }
+    void SetNow(Nanoseconds now) { now_ = now; }
+    // No refresh is told of in [from, to).
+    void StopRefreshes(Nanoseconds from, Nanoseconds to)
+    {
+        stopFrom_ = from;
+        stopTo_ = to;
+    }
+    // Every refresh is told of this much after it.
+    void SetLatency(Nanoseconds latency) { latency_ = latency; }
+    // The program does nothing in [from, to).
+    void Busy(Nanoseconds from, Nanoseconds to)
+    {
+        busyFrom_ = from;
+        busyTo_ = to;
+    }
+
+private:
+    bool Stopped(Nanoseconds time) const { return time >= stopFrom_ && time < stopTo_; }
+
+    Rate rate_;
+    Nanoseconds now_ = 0;
+    Nanoseconds latency_ = 50'000;
+    Nanoseconds stopFrom_ = INT64_MAX;
+    Nanoseconds stopTo_ = INT64_MAX;
+    Nanoseconds busyFrom_ = INT64_MAX;
+    Nanoseconds busyTo_ = INT64_MAX;
+};
+
+// The refreshes lines 1 to count of a run go up on, the run starting at
+// time start and the line before it on refresh before: line k goes up for the
+// first refresh at or after start + k × pace, and never on the same refresh
+// as the line before. Worked out in whole numbers, so exactly.
+std::vector<std::uint64_t> Expected(Rate rate, std::uint32_t paceMs, Nanoseconds start, std::uint64_t before,
+                                    std::size_t count)
+{
+    std::vector<std::uint64_t> refreshes;
+    std::uint64_t previous = before;
+    for (std::int64_t k = 1; refreshes.size() < count; ++k) {
+        const std::int64_t scaled = (start + k * paceMs * kMs) * rate.num;
+        const std::int64_t per = 1'000'000'000 * rate.den;
+        const auto n = std::uint64_t((scaled + per - 1) / per);
+        previous = std::max(n, previous + 1);
+        refreshes.push_back(previous);
+    }
+    return refreshes;
+}
+
+std::vector<std::uint64_t> UpOn(const std::vector<Drawn>& drawn)
+{
+    std::vector<std::uint64_t> up;
+    for (const Drawn& d : drawn)
+        up.push_back(d.line.up.value_or(0));
+    return up;
+}
+
+struct ScheduleCase {
+    std::uint32_t paceMs;
+    Rate rate;
+};
+
+void PrintTo(const ScheduleCase& c, std::ostream* out)
+{
+    *out << c.paceMs << " ms at " << c.rate.name;
+}
+
+class ScheduleOnRefreshes : public ::testing::TestWithParam<ScheduleCase> {};
+
+// A run, then a pause and a resume on a refresh, then a pace change a third
+// of a refresh before a line goes up: each starts a new grid, and every line goes
+// up where the rule puts it, drawn after the refresh before its own and so in
+// time for it.
+TEST_P(ScheduleOnRefreshes, EveryLineGoesUpOnItsRefresh)
+{
+    const auto [paceMs, rate] = GetParam();
+    Display display(rate);
+    FrameSchedule schedule;
+    display.Warm(schedule, 600);
+    Nanoseconds start = display.Now();
+    std::uint64_t before = 600;
+
+    const std::uint32_t paces[] = {paceMs, paceMs, paceMs + 10};
+    for (int run = 0; run < 3; ++run) {
+        const std::uint32_t pace = paces[run];
+        schedule.Start(start, pace);
+        const std::size_t lines = std::min<std::size_t>(60, 12'000 / pace + 2);
+        const auto expected = Expected(rate, pace, start, before, lines);
+        const Nanoseconds third = Nanoseconds(display.Period() / 3);
+        const std::vector<Drawn> drawn = display.Run(schedule, display.TimeOf(expected.back()) - third);
+        ASSERT_EQ(UpOn(drawn), expected) << "run " << run;
+        for (const Drawn& d : drawn) {
+            EXPECT_FALSE(d.line.missed);
+            EXPECT_EQ(d.line.refresh, d.line.up);
+            EXPECT_LT(d.at, display.TimeOf(*d.line.up)) << "drawn in time for its refresh";
+            EXPECT_GE(d.at, display.TimeOf(*d.line.up - 1)) << "drawn after the refresh before";
+        }
+        before = expected.back();
+        if (run == 0) {
+            schedule.Stop();
+            display.SetNow(display.TimeOf(before + 40));
+        }
+        start = display.Now();
+    }
+}
+
+class ScheduleOverTime : public ::testing::TestWithParam<ScheduleCase> {};
+
+// At a pace of one refresh or more the average pace is the one set: after
+// a thousand lines, the lines have taken their pace to within one refresh.
+TEST_P(ScheduleOverTime, DoesNotDrift)
+{
+    const auto [paceMs, rate] = GetParam();
+    Display display(rate);
+    FrameSchedule schedule;
+    display.Warm(schedule, 100);
+    const Nanoseconds start = display.Now() + 3 * kMs; // between two refreshes
+    display.SetNow(start);
+    schedule.Start(start, paceMs);
+    const std::size_t lines = 1000;
+    const std::vector<Drawn> drawn = display.Run(schedule, start + Nanoseconds(lines) * paceMs * kMs);
+    ASSERT_GE(drawn.size(), lines);
+    const Drawn& last = drawn[lines - 1];
+    const Nanoseconds due = start + Nanoseconds(lines) * paceMs * kMs;
+    EXPECT_LT(std::abs(display.TimeOf(*last.line.up) - due), Nanoseconds(display.Period()));
+}
+
+std::string CaseName(const ::testing::TestParamInfo<ScheduleCase>& info)
+{
+    return std::to_string(info.param.paceMs) + "ms_at_" + info.param.rate.name;
+}
+
+std::vector<ScheduleCase> AllCases(bool oneRefreshOrMore)
+{
+    std::vector<ScheduleCase> cases;
+    for (std::uint32_t pace : {10u, 20u, 40u, 50u, 100u, 1000u})
+        for (Rate rate : {k50, k5994, k60, k75, k144})
+            if (!oneRefreshOrMore || pace * rate.num >= 1000 * rate.den)
+                cases.push_back({pace, rate});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, ScheduleOnRefreshes, ::testing::ValuesIn(AllCases(false)), CaseName);
+INSTANTIATE_TEST_SUITE_P(Paces, ScheduleOverTime, ::testing::ValuesIn(AllCases(true)), CaseName);
+
+// How many refreshes each line stood for, from the refreshes they went up on.
+std::vector<std::uint64_t> Stood(const std::vector<std::uint64_t>& up)
+{
+    std::vector<std::uint64_t> stood;
+    for (std::size_t i = 1; i < up.size(); ++i)
+        stood.push_back(up[i] - up[i - 1]);
+    return stood;
+}
+
+TEST(FrameSchedule, PaceBelowOneRefreshShowsOneLinePerRefresh)
+{
+    Display display(k60);
+    FrameSchedule schedule;
+    display.Warm(schedule, 10);
+    schedule.Start(display.Now(), 10);
+    const std::vector<Drawn> drawn = display.Run(schedule, display.Now() + 1000 * kMs);
+    EXPECT_GE(drawn.size(), 59u);
+    for (std::uint64_t stood : Stood(UpOn(drawn)))
+        ASSERT_EQ(stood, 1u);
+}
+
+TEST(FrameSchedule, PaceOfWholeRefreshesGivesEveryLineTheSameTime)
+{
+    Display display(k60);
+    FrameSchedule schedule;
+    display.Warm(schedule, 10);
+    const Nanoseconds start = display.Now() + 5 * kMs;
+    display.SetNow(start);
+    schedule.Start(start, 50);
+    for (std::uint64_t stood : Stood(UpOn(display.Run(schedule, start + 5000 * kMs))))
+        ASSERT_EQ(stood, 3u);
+}
+
+// Before any refresh has been told of, the first lines follow the time grid;
+// the refreshes take over as soon as two in a row have come.
+TEST(FrameSchedule, ColdStartFollowsTheRefreshesOnceTheyCome)
+{
+    Display display(k60);
+    FrameSchedule schedule;
+    const Nanoseconds start = display.TimeOf(30) + 2 * kMs;
+    display.SetNow(start);
+    schedule.Start(start, 10);
+    const std::vector<Drawn> drawn = display.Run(schedule, start + 500 * kMs);
+    ASSERT_GE(drawn.size(), 28u);
+    EXPECT_FALSE(drawn.front().line.up) << "the first line came on the timer";
+    EXPECT_TRUE(schedule.FollowsRefreshes());
+    EXPECT_NEAR(double(schedule.Period()), display.Period(), 1000);
+    // The lines after stand one refresh each, the first of them not on the
+    // refresh of the line the timer drew.
+    std::optional<Nanoseconds> timerLine;
+    for (const Drawn& d : drawn) {
+        if (!d.line.up) {
+            timerLine = d.at;
+            continue;
+        }
+        if (timerLine) {
+            EXPECT_GT(*d.line.up, display.After(*timerLine));
+            timerLine.reset();
+        }
+    }
+    for (std::uint64_t stood : Stood(UpOn({drawn.begin() + 3, drawn.end()})))
+        ASSERT_EQ(stood, 1u);
+}
+
+// Refreshes stop (the window minimised, the screen blanked): after a short
+// wait the time grid takes over, so playback goes on at its pace; when they
+// come again they lead again, without a burst of lines.
+TEST(FrameSchedule, GoesOnWhenRefreshesStopAndTakesThemBackWithoutABurst)
+{
+    Display display(k60);
+    FrameSchedule schedule;
+    display.Warm(schedule, 10);
+    const Nanoseconds start = display.Now();
+    const Nanoseconds stop = start + 1000 * kMs;
+    const Nanoseconds back = start + 3000 * kMs;
+    display.StopRefreshes(stop, back);
+    schedule.Start(start, 40);
+    const std::vector<Drawn> drawn = display.Run(schedule, start + 5000 * kMs);
+
+    EXPECT_NEAR(double(drawn.size()), 5000.0 / 40, 2) << "the pace held throughout";
+    std::uint64_t previousUp = 0;
+    int byTimer = 0;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        // A line the timer drew is up from the first refresh after it.
+        const std::uint64_t up = drawn[i].line.up ? *drawn[i].line.up : display.After(drawn[i].at);
+        EXPECT_GT(up, previousUp) << "line " << i << " shares a refresh with the line before";
+        previousUp = up;
+        if (!drawn[i].line.up) {
+            ++byTimer;
+            EXPECT_GE(drawn[i].at, stop);
+            EXPECT_LT(drawn[i].at, back + 100 * kMs);
+        }
+        // No burst: never more lines in a fifth of a second than the pace gives.
+        std::size_t within = 0;
+        for (std::size_t j = i; j < drawn.size() && drawn[j].at < drawn[i].at + 200 * kMs; ++j)
+            ++within;
+        EXPECT_LE(within, 200u / 40 + 1) << "a burst from line " << i;
+    }
+    EXPECT_GE(byTimer, 45) << "the timer drew the lines while refreshes were gone";
+    EXPECT_TRUE(schedule.FollowsRefreshes()) << "the refreshes lead again";
+    EXPECT_TRUE(drawn.back().line.up);
+}
+
+// At a pace below one refresh, the first line after the refreshes come back
+// does not go up on the refresh of the last line the timer drew.
+TEST(FrameSchedule, RefreshesComingBackLeaveTheTimersLastLineItsRefresh)
+{
+    for (const Nanoseconds back : {1700 * kMs, 1703 * kMs, 1709 * kMs, 1712 * kMs, 1715 * kMs}) {
+        Display display(k60);
+        FrameSchedule schedule;
+        display.Warm(schedule, 10);
+        const Nanoseconds start = display.Now();
+        display.StopRefreshes(start + 1000 * kMs, start + back);
+        // Told of a little late, so that the timer may draw a line after the
+        // first refresh back has come.
+        display.SetLatency(6 * kMs);
+        schedule.Start(start, 10);
+        const std::vector<Drawn> drawn = display.Run(schedule, start + 2500 * kMs);
+        // From the last line the timer drew on; those before it went by
+        // unseen.
+        std::size_t i = drawn.size();
+        while (i > 0 && drawn[i - 1].line.up)
+            --i;
+        ASSERT_GT(i, 0u);
+        ASSERT_LT(i, drawn.size());
+        std::uint64_t previousUp = display.After(drawn[i - 1].at);
+        for (; i < drawn.size(); ++i) {
+            EXPECT_EQ(*drawn[i].line.up, previousUp + 1) << "back after " << back / kMs << " ms";
+            previousUp = *drawn[i].line.up;
+        }
+    }
+}
+
+// Without a refresh clock, lines missed while the program was busy come as
+// one, as the timer's ticks do.
+TEST(FrameSchedule, WithoutAClockABusySpellCostsLinesNotABurst)
+{
+    FrameSchedule schedule;
+    schedule.Start(0, 40);
+    std::vector<Nanoseconds> drawnAt;
+    Nanoseconds now = 0;
+    while (now < 1000 * kMs) {
+        now = std::max(*schedule.Next().deadline, now);
+        if (now > 200 * kMs && now < 500 * kMs)
+            now = 500 * kMs; // busy
+        if (schedule.Woken(now))
+            drawnAt.push_back(now);
+    }
+    const std::vector<Nanoseconds> expected{40 * kMs,  80 * kMs,  120 * kMs, 160 * kMs, 200 * kMs,
+                                            500 * kMs, 540 * kMs, 580 * kMs, 620 * kMs, 660 * kMs,
+                                            700 * kMs, 740 * kMs, 780 * kMs, 820 * kMs, 860 * kMs,
+                                            900 * kMs, 940 * kMs, 980 * kMs, 1020 * kMs};
+    EXPECT_EQ(drawnAt, expected);
+}
+
+// A clock that answers at once with one refresh after the other (a window
+// system that only pretends to have one) never leads: the time grid does.
+TEST(FrameSchedule, ClockWithoutADisplayBehindItNeverLeads)
+{
+    FrameSchedule schedule;
+    schedule.Start(0, 40);
+    std::vector<Nanoseconds> drawnAt;
+    Nanoseconds now = 0;
+    std::uint64_t msc = 1;
+    while (now < 2000 * kMs) {
+        const FrameSchedule::Wait wait = schedule.Next();
+        ASSERT_TRUE(wait.deadline);
+        // Each refresh asked for is told 0.1 ms later, until the deadline.
+        while (wait.refresh && now + 100'000 < *wait.deadline) {
+            now += 100'000;
+            ASSERT_FALSE(schedule.Refreshed(msc++, now, now));
+        }
+        now = *wait.deadline;
+        if (schedule.Woken(now))
+            drawnAt.push_back(now);
+    }
+    EXPECT_FALSE(schedule.FollowsRefreshes());
+    ASSERT_EQ(drawnAt.size(), 50u);
+    for (std::size_t i = 0; i < drawnAt.size(); ++i)
+        EXPECT_EQ(drawnAt[i], Nanoseconds(i + 1) * 40 * kMs);
+}
+
+// A window off every screen may be told of a refresh only once a second:
+// such a clock is no display's, and the time grid leads.
+TEST(FrameSchedule, SlowClockOfAHiddenWindowDoesNotLead)
+{
+    FrameSchedule schedule;
+    schedule.Start(0, 100);
+    std::vector<Nanoseconds> drawnAt;
+    Nanoseconds now = 0;
+    std::uint64_t msc = 1;
+    Nanoseconds nextRefresh = 1500 * kMs;
+    while (now < 5000 * kMs) {
+        const FrameSchedule::Wait wait = schedule.Next();
+        if (wait.refresh && nextRefresh <= *wait.deadline) {
+            now = nextRefresh;
+            if (schedule.Refreshed(msc++, now, now))
+                drawnAt.push_back(now);
+            nextRefresh += 1000 * kMs;
+        } else {
+            now = *wait.deadline;
+            if (schedule.Woken(now))
+                drawnAt.push_back(now);
+        }
+    }
+    EXPECT_FALSE(schedule.FollowsRefreshes());
+    ASSERT_EQ(drawnAt.size(), 50u);
+    for (std::size_t i = 0; i < drawnAt.size(); ++i)
+        EXPECT_EQ(drawnAt[i], Nanoseconds(i + 1) * 100 * kMs);
+}
+
+// A busy machine tells of the refreshes late: lines that miss their refresh
+// say so, no two lines share a refresh, and the lines fall behind the grid
+// rather than catching up in a burst.
+TEST(FrameSchedule, LateRefreshesMissWithoutABurst)
+{
+    for (const Nanoseconds latency : {25 * kMs, 45 * kMs}) {
+        SCOPED_TRACE(std::to_string(latency / kMs) + " ms late");
+        Display display(k60);
+        FrameSchedule schedule;
+        display.Warm(schedule, 10);
+        schedule.Start(display.Now(), 20);
+        display.Run(schedule, display.Now() + 200 * kMs);
+        display.SetLatency(latency);
+        const Nanoseconds from = display.Now();
+        const std::vector<Drawn> drawn = display.Run(schedule, from + 1000 * kMs);
+        ASSERT_FALSE(drawn.empty());
+        int missed = 0;
+        std::uint64_t previousUp = 0;
+        for (const Drawn& d : drawn) {
+            missed += d.line.missed ? 1 : 0;
+            const std::uint64_t up = d.line.up ? *d.line.up : display.After(d.at);
+            EXPECT_GT(up, previousUp) << "two lines on one refresh";
+            previousUp = up;
+        }
+        EXPECT_GT(missed, 0);
+        EXPECT_LE(drawn.size(), 1000u / 20 + 1) << "no more lines than the pace gives";
+    }
+}
+
+// The program was busy for half a second: the line due then comes late, and
+// the lines after it keep their pace from there instead of catching up one
+// per refresh.
+TEST(FrameSchedule, AfterABusySpellTheGridMovesOnWithoutABurst)
+{
+    Display display(k60);
+    FrameSchedule schedule;
+    display.Warm(schedule, 10);
+    const Nanoseconds start = display.Now();
+    display.Busy(start + 300 * kMs, start + 800 * kMs);
+    schedule.Start(start, 50);
+    const std::vector<Drawn> drawn = display.Run(schedule, start + 2000 * kMs);
+    std::vector<Drawn> after;
+    for (const Drawn& d : drawn)
+        if (d.at >= start + 800 * kMs)
+            after.push_back(d);
+    ASSERT_GE(after.size(), 2u);
+    EXPECT_EQ(after.front().at, start + 800 * kMs);
+    EXPECT_TRUE(after.front().line.missed) << "the line due while busy missed its refresh";
+    // 50 ms at 60 Hz: three refreshes a line.
+    for (std::uint64_t stood : Stood(UpOn(after)))
+        EXPECT_EQ(stood, 3u);
+    EXPECT_NEAR(double(after.size()), 1200.0 / 50, 1);
+}
+
+// The window moves to a screen of another refresh rate: the schedule
+// measures the new period and follows it.
+TEST(FrameSchedule, FollowsTheWindowToAScreenOfAnotherRate)
+{
+    FrameSchedule schedule;
+    Display sixty(k60);
+    sixty.Warm(schedule, 60);
+    schedule.Start(sixty.Now(), 50);
+    sixty.Run(schedule, sixty.TimeOf(120));
+    ASSERT_NEAR(double(schedule.Period()), sixty.Period(), 1000);
+
+    // On the other screen the clock counts on from the window's last refresh
+    // at 144 Hz (the counts and times of a window system's refreshes stay
+    // in order as a window moves).
+    const std::uint64_t moved = 122;
+    const Nanoseconds movedAt = sixty.TimeOf(moved);
+    const double fast = 1e9 / 144;
+    std::vector<std::uint64_t> up;
+    Nanoseconds now = movedAt;
+    for (std::uint64_t msc = moved; msc < moved + 144 * 3; ++msc) {
+        const Nanoseconds time = movedAt + Nanoseconds(double(msc - moved) * fast);
+        const FrameSchedule::Wait wait = schedule.Next();
+        if (wait.deadline && *wait.deadline < time && !(wait.refresh && *wait.refresh <= msc)) {
+            now = std::max(now, *wait.deadline);
+            if (auto line = schedule.Woken(now))
+                up.push_back(line->up.value_or(0));
+        }
+        now = std::max(now, time);
+        if (auto line = schedule.Refreshed(msc, time, now))
+            up.push_back(*line->up);
+    }
+    EXPECT_NEAR(double(schedule.Period()), fast, 1000);
+    ASSERT_GT(up.size(), 40u);
+    // 50 ms at 144 Hz: 7.2 refreshes, so the lines stand 7 or 8.
+    const std::vector<std::uint64_t> stood = Stood({up.end() - 30, up.end()});
+    for (std::uint64_t s : stood)
+        EXPECT_TRUE(s == 7 || s == 8) << s;
+}
+
+TEST(FrameSchedule, StoppedAsksForNothing)
+{
+    Display display(k60);
+    FrameSchedule schedule;
+    display.Warm(schedule, 10);
+    schedule.Start(display.Now(), 40);
+    display.Run(schedule, display.Now() + 100 * kMs);
+    schedule.Stop();
+    EXPECT_FALSE(schedule.Next().refresh);
+    EXPECT_FALSE(schedule.Next().deadline);
+    EXPECT_FALSE(schedule.Refreshed(display.After(display.Now()) + 1, display.Now() + 40 * kMs,
+                                    display.Now() + 40 * kMs));
+    EXPECT_FALSE(schedule.Woken(display.Now() + 1000 * kMs));
+}
+
+} // namespace
