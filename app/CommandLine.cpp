@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "Error.h"
+
 #include <QDir>
 #include <QFile>
 #include <QtGlobal>
@@ -19,8 +21,14 @@ const char kHelp[] =
     "the first are ignored. A file that cannot be opened is reported in the error\n"
     "box. Put \"--\" before a FILE whose name starts with \"-\".\n"
     "\n"
-    "  -h, --help     print this help and exit\n"
-    "      --version  print the version and exit\n"
+    "  -h, --help         print this help and exit\n"
+    "      --version      print the version and exit\n"
+    "      --frame-log LOG\n"
+    "                     write a row to LOG for every line shown: its number in\n"
+    "                     the file, the display refresh it was timed for, the\n"
+    "                     refresh it went up on and when (where the window system\n"
+    "                     reports it), how many refreshes it stood, and whether it\n"
+    "                     missed its refresh\n"
     "\n"
     "Qt's own options work as well, such as -platform xcb or -style fusion.\n";
 
@@ -53,6 +61,32 @@ bool AnswerInfoOption(int argc, char** argv)
     std::fputs(text->toUtf8().constData(), stdout);
     std::fflush(stdout);
     return true;
+}
+
+std::optional<QString> TakeFrameLog(QStringList& arguments, const QString& currentDir)
+{
+    const QString option = QStringLiteral("--frame-log");
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == kEndOfOptions)
+            break;
+        QString name;
+        if (argument == option) {
+            if (i + 1 >= arguments.size() || arguments[i + 1] == kEndOfOptions)
+                throw Error("--frame-log needs the name of a file to write");
+            name = arguments[i + 1];
+            arguments.remove(i, 2);
+        } else if (argument.startsWith(option + QLatin1Char('='))) {
+            name = argument.mid(option.size() + 1);
+            arguments.remove(i);
+        } else {
+            continue;
+        }
+        if (name.isEmpty())
+            throw Error("--frame-log needs the name of a file to write");
+        return QDir::cleanPath(QDir(currentDir).absoluteFilePath(name));
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> StartFile(const QStringList& arguments, const QString& currentDir)

@@ -18,6 +18,11 @@ std::optional<QString> InfoText(const QStringList& arguments);
 // program then ends, before it needs a display.
 bool AnswerInfoOption(int argc, char** argv);
 
+// Takes --frame-log LOG (or --frame-log=LOG), standing before any "--",
+// out of arguments, and gives LOG made absolute against currentDir. Throws
+// Error when no name follows it.
+std::optional<QString> TakeFrameLog(QStringList& arguments, const QString& currentDir);
+
 // The file to open at start from the arguments that Qt left (the program
 // name first): the first one after dropping a "--", made absolute against
 // currentDir; none when there is no name. Names after it are ignored, with a

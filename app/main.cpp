@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "DesktopPlacement.h"
 #include "EndSignals.h"
+#include "Error.h"
 #include "FileNames.h"
 #include "MainFormSrc.h"
 
@@ -9,7 +10,9 @@
 #include <QSessionManager>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
+#include <optional>
 
 int main(int argc, char* argv[])
 {
@@ -17,6 +20,7 @@ int main(int argc, char* argv[])
         return 0;
     kadrix::PreferPlatform(argc, argv);
     std::unique_ptr<kadrix::Application> app;
+    int status = 0;
     kadrix::Guarded([&] {
         app = std::make_unique<kadrix::Application>(argc, argv);
         app->LoadTranslations();
@@ -25,8 +29,19 @@ int main(int argc, char* argv[])
         QStringList arguments;
         for (int i = 0; i < argc; ++i)
             arguments << kadrix::NameFromBytes(argv[i]);
+        std::unique_ptr<TMainForm> form;
+        try {
+            const std::optional<QString> frameLog = kadrix::TakeFrameLog(arguments, QDir::currentPath());
+            form = std::make_unique<TMainForm>();
+            if (frameLog)
+                form->LogFrames(*frameLog);
+        } catch (const kadrix::Error& e) {
+            // A mistake on the command line: said where it was typed.
+            std::fprintf(stderr, "Kadrix: %s\n", e.what());
+            status = 2;
+            return;
+        }
         const auto file = kadrix::StartFile(arguments, QDir::currentPath());
-        auto form = std::make_unique<TMainForm>();
         // The end of the desktop session keeps what was set in the run.
         kadrix::EndOnSignals(form.get(), [form = form.get()] {
             kadrix::Guarded([&] { form->close(); });
@@ -43,5 +58,5 @@ int main(int argc, char* argv[])
             });
         app->exec();
     });
-    return 0;
+    return status;
 }

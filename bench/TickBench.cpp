@@ -7,7 +7,7 @@
 //        BENCH_BASELINE=1 TickBench            adds the machine's own floor
 //
 // Each tick is timestamped twice:
-//  - "tick": in a slot on the window's TickTimer::timeout connected after the
+//  - "tick": in a slot on the window's FrameTimer::timeout connected after the
 //    window's own, so the engine has just read the line and set the caption;
 //  - "shown": once the window has handled the update request that tick
 //    caused, i.e. the caption has been painted into the backing store and the
@@ -25,7 +25,7 @@
 #include "Application.h"
 #include "MainFormSrc.h"
 #include "Statistics.h"
-#include "TickTimer.h"
+#include "FrameTimer.h"
 
 #include <QEvent>
 #include <QEventLoop>
@@ -164,7 +164,7 @@ Result Play(TMainForm& form, const Run& run)
     QEventLoop loop;
     // A run of N ticks needs N + 1 timestamps: the first one only starts it.
     const auto wanted = std::size_t(run.ticks) + 1;
-    const QMetaObject::Connection stamp = QObject::connect(form.Timer, &kadrix::TickTimer::timeout, &loop, [&] {
+    const QMetaObject::Connection stamp = QObject::connect(form.Timer, &kadrix::FrameTimer::timeout, &loop, [&] {
         if (ticks.size() == wanted)
             return;
         ticks.push_back(Clock::now());

@@ -126,6 +126,7 @@ InFile::Next InFile::Ahead(int& rawReadsLeft)
 void InFile::ReadLine(char* buffer, std::size_t limit, char delimiter)
 {
     unfinished_ = false;
+    lineEnded_ = false;
     // Too small to hold one byte and the closing zero: no progress is possible.
     if (limit < 2 || AnyFlag()) {
         if (limit > 0)
@@ -164,6 +165,7 @@ void InFile::ReadLine(char* buffer, std::size_t limit, char delimiter)
             if (found) {
                 ++aheadPos_;
                 full = false;
+                lineEnded_ = true;
                 break;
             }
         }
@@ -172,8 +174,10 @@ void InFile::ReadLine(char* buffer, std::size_t limit, char delimiter)
             // The line filled the buffer. An LF right behind it belongs to it;
             // any other byte starts the next piece of the same long line.
             next = Ahead(rawReadsLeft);
-            if (next == Next::Byte && ahead_[aheadPos_] == delim)
+            if (next == Next::Byte && ahead_[aheadPos_] == delim) {
                 ++aheadPos_;
+                lineEnded_ = true;
+            }
         }
         if (next == Next::Later) {
             pending_.assign(buffer, stored);
@@ -183,6 +187,7 @@ void InFile::ReadLine(char* buffer, std::size_t limit, char delimiter)
         buffer[stored] = '\0';
 
         if (next == Next::End) {
+            lineEnded_ = true;
             end_ = true;
             if (stored == 0)
                 fail_ = true;

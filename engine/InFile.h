@@ -47,6 +47,9 @@ public:
     bool AnyFlag() const { return end_ || fail_ || bad_; }
     // The last ReadLine stopped before its line was complete.
     bool Unfinished() const { return unfinished_; }
+    // The last ReadLine handed out the end of a line: the next one starts
+    // another.
+    bool LineEnded() const { return lineEnded_; }
 
 private:
     enum class Fill { Text, End, OnlyCrs };
@@ -68,6 +71,7 @@ private:
     // The start of a line that a call could not finish.
     std::string pending_;
     bool unfinished_ = false;
+    bool lineEnded_ = false;
     bool end_ = false;
     bool fail_ = false;
     bool bad_ = false;

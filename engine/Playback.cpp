@@ -28,6 +28,7 @@ void Playback::OpenFile(const std::string& name)
         EnterNoFileState();
         throw Error("Проблема с файлом: " + name);
     }
+    nextLine_ = 1;
     UpdateTitle(name);
     if (recent_)
         recent_->Add(name, 0);
@@ -111,6 +112,7 @@ void Playback::TimerTimer()
     if (inFile_.EndFlag()) {
         if (state_.Wrap1.Checked) {
             inFile_.Rewind();
+            nextLine_ = 1;
         } else {
             inFile_.Close();
             inFile_.ClearState();
@@ -120,6 +122,10 @@ void Playback::TimerTimer()
     }
     char LineBuffer[kLineBufferSize];
     inFile_.ReadLine(LineBuffer, kLineBufferSize - 1, '\n');
+    ++reads_;
+    lineNumber_ = nextLine_;
+    if (inFile_.LineEnded())
+        ++nextLine_;
     std::string text(LineBuffer, std::strlen(LineBuffer));
     if (state_.OEMAnsi1.Checked)
         text = OemToAnsi(text);

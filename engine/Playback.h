@@ -71,6 +71,11 @@ public:
 
     const PlaybackState& State() const { return state_; }
     const InFile& File() const { return inFile_; }
+    // The number in its file of the line on show, counted from 1; the pieces
+    // of a line too long for one tick share it.
+    std::uint64_t LineNumber() const { return lineNumber_; }
+    // The ticks that read a line, since playback was made.
+    std::uint64_t Reads() const { return reads_; }
     // Whether the timer is to raise ticks at all: an interval of 0 never does.
     bool TimerTicks() const { return state_.Timer.Enabled && state_.Timer.Interval != 0; }
 
@@ -100,6 +105,9 @@ private:
 
     PlaybackState state_;
     InFile inFile_;
+    std::uint64_t lineNumber_ = 0;
+    std::uint64_t nextLine_ = 1;
+    std::uint64_t reads_ = 0;
     PlaybackListener* listener_ = nullptr;
     RecentFiles* recent_ = nullptr;
 };

@@ -26,6 +26,7 @@ qt6-translations-l10n
 libgl-dev
 libglib2.0-dev
 libxcb1-dev
+libxcb-present-dev
 librsvg2-bin
 fonts-dejavu-core
 "

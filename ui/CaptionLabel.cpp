@@ -57,19 +57,31 @@ void CaptionLabel::SetText(const QString& text)
     if (text == text_)
         return;
     text_ = text;
-    update();
+    Changed();
 }
 
 void CaptionLabel::SetBackground(const QColor& color)
 {
     background_ = color;
-    update();
+    Changed();
 }
 
 void CaptionLabel::SetTextColor(const QColor& color)
 {
     textColor_ = color;
+    Changed();
+}
+
+void CaptionLabel::Changed()
+{
+    stale_ = true;
     update();
+}
+
+void CaptionLabel::ShowNow(bool always)
+{
+    if ((stale_ || always) && isVisible())
+        repaint();
 }
 
 CaptionLabel::Mnemonics CaptionLabel::ResolveMnemonics(const QString& text)
@@ -103,6 +115,7 @@ int CaptionLabel::TextTop() const
 
 void CaptionLabel::paintEvent(QPaintEvent*)
 {
+    stale_ = false;
     QPainter painter(this);
     painter.fillRect(rect(), background_);
     // Nothing to lay out: the window's first paint need not load the

@@ -21,6 +21,9 @@ public:
     void SetBackground(const QColor& color);
     QColor TextColor() const { return textColor_; }
     void SetTextColor(const QColor& color);
+    // Paints a change at once, rather than when the event loop gets to it;
+    // with always, paints even what it shows already.
+    void ShowNow(bool always = false);
 
     // The text as drawn (mnemonic prefixes resolved) and the positions of the
     // characters drawn underlined.
@@ -40,9 +43,12 @@ protected:
 private:
     int TextHeight() const;
 
+    void Changed();
+
     QString text_;
     QColor background_;
     QColor textColor_;
+    bool stale_ = false;
 };
 
 } // namespace kadrix

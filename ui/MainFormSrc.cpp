@@ -8,12 +8,13 @@
 #include "DesktopPlacement.h"
 #include "DialogPlacer.h"
 #include "FileNames.h"
+#include "FrameLog.h"
+#include "FrameTimer.h"
 #include "LabelFontDialog.h"
 #include "MRUManager.h"
 #include "ProgramIcon.h"
 #include "SettingsStore.h"
 #include "TextForms.h"
-#include "TickTimer.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -82,8 +83,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     FormStorage = std::make_unique<kadrix::FormStorage>(*placement_,
                                                         QStringLiteral("TMainForm"), MRUManager.get(), StoredProps());
 
-    Timer = new TickTimer(this);
-    connect(Timer, &TickTimer::timeout, this, [this] { Guarded([this] { playback_.TimerTimer(); }); });
+    Timer = new FrameTimer(this);
+    connect(Timer, &FrameTimer::timeout, this, &TMainForm::TimerTimer);
 
     DefCompanyName = QStringLiteral("Orvanta");
     playback_.SetListener(this);
@@ -268,6 +269,25 @@ void TMainForm::About1Click()
     const std::unique_ptr<TAboutForm> owner(AboutForm);
     AboutForm->exec();
     AboutForm = nullptr;
+}
+
+void TMainForm::TimerTimer()
+{
+    if (frameLog_)
+        frameLog_->BeforeLine();
+    const std::uint64_t reads = playback_.Reads();
+    Guarded([this] { playback_.TimerTimer(); });
+    // The line goes up on the display's next refresh only if its picture is
+    // complete by then: drawn now, not whenever the event loop gets to it.
+    // A logged line is a picture of its own even where it repeats the last.
+    Label->ShowNow(frameLog_ != nullptr);
+    if (frameLog_)
+        frameLog_->AfterLine(playback_.LineNumber(), playback_.Reads() != reads);
+}
+
+void TMainForm::LogFrames(const QString& path)
+{
+    frameLog_ = std::make_unique<FrameLog>(path, Timer);
 }
 
 void TMainForm::ApplyTimer()

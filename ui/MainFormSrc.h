@@ -22,8 +22,9 @@ namespace kadrix {
 class CaptionLabel;
 class DesktopPlacement;
 class LabelFontDialog;
+class FrameLog;
+class FrameTimer;
 class MRUManager;
-class TickTimer;
 } // namespace kadrix
 
 // The main window. It owns every other object of the program and routes each
@@ -59,6 +60,9 @@ public:
     // Saves the settings as the close does; asked by the desktop's session
     // manager before it ends the session.
     void SaveSettings();
+    // Writes a row for every line shown to the file at path from now on;
+    // throws Error when the file cannot be written.
+    void LogFrames(const QString& path);
     void MRUManagerClick(const kadrix::MRUManager* Sender, const QString& RecentName, const QString& Caption,
                          int UserData);
 
@@ -89,7 +93,7 @@ public:
     QFileDialog* OpenDialog = nullptr;
     kadrix::LabelFontDialog* FontDialog = nullptr;
     std::unique_ptr<kadrix::FormStorage> FormStorage;
-    kadrix::TickTimer* Timer;
+    kadrix::FrameTimer* Timer;
     std::unique_ptr<kadrix::MRUManager> MRUManager;
     QColorDialog* ColorDialog = nullptr;
     // The entries of the recent list at the end of File1.
@@ -111,11 +115,13 @@ private:
     QColorDialog* ColorDialogOnce();
     QAction* AddItem(QMenu* menu, const char* caption, void (TMainForm::*handler)());
     void PropertyChanged(kadrix::Property property) override;
+    void TimerTimer();
     void ApplyTimer();
     void ShowLabelColors();
     void RebuildRecentMenu();
 
     kadrix::Playback playback_;
+    std::unique_ptr<kadrix::FrameLog> frameLog_;
     kadrix::FontProps labelFont_;
     kadrix::TColor labelColor_ = kadrix::clWindow;
     kadrix::DesktopPlacement* placement_;

@@ -46,7 +46,16 @@ void TickTimer::start(std::uint32_t msec)
     }
     interval_ = msec;
     active_ = true;
+    once_ = false;
     impl_->due = Clock::now() + milliseconds(msec);
+    impl_->Arm();
+}
+
+void TickTimer::startAt(std::int64_t deadline)
+{
+    active_ = true;
+    once_ = true;
+    impl_->due = Clock::time_point(std::chrono::nanoseconds(deadline));
     impl_->Arm();
 }
 
@@ -72,6 +81,11 @@ void TickTimer::Expired()
         return;
     }
     while (Clock::now() < impl_->due) {
+    }
+    if (once_) {
+        active_ = false;
+        emit timeout();
+        return;
     }
     // The next due time is the first one on the grid still ahead, so ticks
     // missed while the thread was busy come as one.

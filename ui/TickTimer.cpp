@@ -4,6 +4,7 @@
 
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -52,6 +53,18 @@ void TickTimer::start(std::uint32_t msec)
     ::timerfd_settime(impl_->fd, 0, &schedule, nullptr);
     interval_ = msec;
     active_ = true;
+    once_ = false;
+}
+
+void TickTimer::startAt(std::int64_t deadline)
+{
+    // The steady clock is CLOCK_MONOTONIC; a time of 0 would disarm.
+    itimerspec schedule{};
+    deadline = std::max<std::int64_t>(deadline, 1);
+    schedule.it_value = {static_cast<time_t>(deadline / 1'000'000'000), static_cast<long>(deadline % 1'000'000'000)};
+    ::timerfd_settime(impl_->fd, TFD_TIMER_ABSTIME, &schedule, nullptr);
+    active_ = true;
+    once_ = true;
 }
 
 void TickTimer::stop()
@@ -82,8 +95,11 @@ void TickTimer::Expired()
     do {
         got = ::read(impl_->fd, &expirations, sizeof expirations);
     } while (got < 0 && errno == EINTR);
-    if (got == sizeof expirations && expirations > 0 && active_)
-        emit timeout();
+    if (got != sizeof expirations || expirations == 0 || !active_)
+        return;
+    if (once_)
+        active_ = false;
+    emit timeout();
 }
 
 } // namespace kadrix

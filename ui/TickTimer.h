@@ -26,6 +26,9 @@ public:
 
     // Starts, or restarts, the period from now; 0 stops the timer.
     void start(std::uint32_t msec);
+    // Ticks once at deadline, in nanoseconds of the steady clock: at once
+    // when it has passed.
+    void startAt(std::int64_t deadline);
     void stop();
     bool isActive() const { return active_; }
     std::uint32_t interval() const { return interval_; }
@@ -42,6 +45,7 @@ private:
     std::unique_ptr<Impl> impl_;
     std::uint32_t interval_ = 0;
     bool active_ = false;
+    bool once_ = false;
 };
 
 } // namespace kadrix

@@ -190,6 +190,34 @@ TEST_F(PlaybackTest, WithoutLoopModePlaybackFinishesOneTickAfterTheEnd)
     }
 }
 
+// The number in its file of each line shown: the pieces of a line too long
+// for one tick share one, the empty frame after a final LF has one of its
+// own, and a loop counts from 1 again.
+TEST_F(PlaybackTest, LineNumbersFollowTheFilesLines)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::uint64_t> numbers;
+    } cases[] = {
+        {"final LF", "1\n2\n3\n", {1, 2, 3, 4, 1, 2}},
+        {"no final LF", "1\n2", {1, 2, 1, 2}},
+        {"long line in pieces", std::string(1500, 'a') + "\nb", {1, 1, 2, 1, 1}},
+        {"line that fills a tick", std::string(1022, 'a') + "\nb", {1, 2, 1}},
+        {"CRLF", "1\r\n2\r\n", {1, 2, 3, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenNew("n.txt", c.bytes);
+        std::vector<std::uint64_t> numbers;
+        for (std::size_t i = 0; i < c.numbers.size(); ++i) {
+            playback.TimerTimer();
+            numbers.push_back(playback.LineNumber());
+        }
+        EXPECT_EQ(numbers, c.numbers);
+    }
+}
+
 TEST_F(PlaybackTest, LoopModeIsDecidedAtTheTickThatFindsTheEnd)
 {
     OpenNew("ab.txt", "a\nb");

@@ -4,7 +4,7 @@
 #include "MainFormSrc.h"
 #include "SettingsStore.h"
 #include "StoreFile.h"
-#include "TickTimer.h"
+#include "FrameTimer.h"
 #include "UiTest.h"
 
 #include <QAbstractButton>

@@ -2,7 +2,7 @@
 #include "CaptionLabel.h"
 #include "LabelFontDialog.h"
 #include "MainFormSrc.h"
-#include "TickTimer.h"
+#include "FrameTimer.h"
 #include "UiTest.h"
 
 #include <QAbstractButton>
@@ -441,7 +441,7 @@ private slots:
         form->OpenFile(WriteFile(dir, "behind.txt", "1\n2\n3\n"));
         form->Engine().SetTimerInterval(10);
         int ticks = 0;
-        connect(form->Timer, &kadrix::TickTimer::timeout, this, [&ticks] { ++ticks; });
+        connect(form->Timer, &kadrix::FrameTimer::timeout, this, [&ticks] { ++ticks; });
         int ticksWhileOpen = 0;
         kadrix::test::WhenModal<QColorDialog>([&](QColorDialog* d) {
             const int before = ticks;

@@ -1,0 +1,162 @@
+#include "FrameTimer.h"
+#include "RefreshClock.h"
+#include "UiTest.h"
+
+#include <QWidget>
+
+#include <chrono>
+#include <vector>
+
+using kadrix::FrameTimer;
+using kadrix::Nanoseconds;
+using kadrix::RefreshClock;
+
+namespace {
+
+constexpr Nanoseconds kMs = 1'000'000;
+constexpr Nanoseconds kPeriod = 16'666'667;
+
+Nanoseconds Now()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A window system's clock that the test speaks for.
+class FakeClock : public RefreshClock {
+public:
+    std::vector<std::uint64_t> asked;
+    // Told by the window system but not yet handed on.
+    std::vector<std::pair<std::uint64_t, Nanoseconds>> waiting;
+
+    void NotifyAt(std::uint64_t msc) override { asked.push_back(msc); }
+    void Drain() override
+    {
+        const auto told = std::exchange(waiting, {});
+        for (const auto& [msc, time] : told)
+            emit refreshed(msc, time);
+    }
+    QString Name() const override { return QStringLiteral("fake"); }
+
+    void Tell(std::uint64_t msc, Nanoseconds time) { emit refreshed(msc, time); }
+};
+
+} // namespace
+
+class FrameTimerTest : public QObject {
+    Q_OBJECT
+
+private:
+    // A timer on a fake clock that has told of two refreshes, the latest
+    // one, number 101, just now.
+    struct Rig {
+        QWidget window;
+        FrameTimer* timer = new FrameTimer(&window);
+        FakeClock* clock = nullptr;
+        int ticks = 0;
+        Nanoseconds at101 = 0;
+
+        Rig()
+        {
+            auto fake = std::make_unique<FakeClock>();
+            clock = fake.get();
+            timer->SetClock(std::move(fake));
+            QObject::connect(timer, &FrameTimer::timeout, timer, [this] { ++ticks; });
+            at101 = Now();
+            clock->Tell(100, at101 - kPeriod);
+            clock->Tell(101, at101);
+        }
+        Nanoseconds TimeOf(std::uint64_t msc) const { return at101 + Nanoseconds(msc - 101) * kPeriod; }
+    };
+
+private slots:
+    void startsStopsAndTellsItsState()
+    {
+        QWidget window;
+        FrameTimer timer(&window);
+        QVERIFY(!timer.isActive());
+        QCOMPARE(timer.remainingTime(), -1);
+        timer.start(5000);
+        QVERIFY(timer.isActive());
+        QCOMPARE(timer.interval(), 5000u);
+        QVERIFY(timer.remainingTime() > 4900 && timer.remainingTime() <= 5000);
+        timer.stop();
+        QVERIFY(!timer.isActive());
+        QCOMPARE(timer.remainingTime(), -1);
+        timer.start(0);
+        QVERIFY2(!timer.isActive(), "an interval of 0 never ticks");
+    }
+
+    // With no refresh clock (Qt's offscreen platform has none) the timer
+    // ticks at the pace alone.
+    void withoutAClockTicksAtThePace()
+    {
+        QWidget window;
+        FrameTimer timer(&window);
+        int ticks = 0;
+        connect(&timer, &FrameTimer::timeout, this, [&ticks] { ++ticks; });
+        timer.start(10);
+        QTRY_VERIFY(ticks >= 5);
+        QVERIFY(!timer.Line().refresh);
+        timer.stop();
+        const int stoppedAt = ticks;
+        QTest::qWait(50);
+        QCOMPARE(ticks, stoppedAt);
+    }
+
+    // The clock is asked for the refresh before the line's own, and its
+    // answer draws the line at once, for the refresh after.
+    void drawsWhenTheRefreshBeforeComes()
+    {
+        Rig rig;
+        rig.timer->start(50);
+        QVERIFY(!rig.clock->asked.empty());
+        const std::uint64_t before = rig.clock->asked.back();
+        QVERIFY2(before >= 103 && before <= 105, qPrintable(QString::number(before)));
+        rig.clock->Tell(before - 1, rig.TimeOf(before - 1));
+        QCOMPARE(rig.ticks, 0);
+        rig.clock->Tell(before, rig.TimeOf(before));
+        QCOMPARE(rig.ticks, 1);
+        QCOMPARE(rig.timer->Line().refresh, std::optional<std::uint64_t>(before + 1));
+        QVERIFY(!rig.timer->Line().missed);
+        QVERIFY2(rig.clock->asked.back() >= before + 3, "then the refresh before the next line's");
+    }
+
+    // The clock falls silent (the window was minimised): the lines go on.
+    void goesOnWhenTheClockFallsSilent()
+    {
+        Rig rig;
+        rig.timer->start(20);
+        QTRY_VERIFY(rig.ticks >= 5);
+        QVERIFY(!rig.timer->Schedule().FollowsRefreshes());
+    }
+
+    // A refresh told while the thread was busy is handed on before the
+    // timer's wake is taken for silence.
+    void aRefreshWaitingCountsBeforeTheWake()
+    {
+        Rig rig;
+        rig.timer->start(50);
+        const std::uint64_t before = rig.clock->asked.back();
+        rig.clock->waiting.push_back({before, rig.TimeOf(before)});
+        QTRY_COMPARE(rig.ticks, 1);
+        QVERIFY2(rig.timer->Line().up.has_value(), "drawn for a refresh, not by the timer alone");
+        QVERIFY(rig.timer->Schedule().FollowsRefreshes());
+    }
+
+    void stopAsksTheClockForNothingMore()
+    {
+        Rig rig;
+        rig.timer->start(50);
+        rig.timer->stop();
+        const auto asked = rig.clock->asked.size();
+        rig.clock->Tell(200, rig.TimeOf(200));
+        QTest::qWait(120);
+        QCOMPARE(rig.ticks, 0);
+        QCOMPARE(rig.clock->asked.size(), asked);
+    }
+};
+
+KADRIX_UI_TEST_MAIN(FrameTimerTest)
+#include "FrameTimerTest.moc"

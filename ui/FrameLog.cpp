@@ -1,0 +1,173 @@
+#include "FrameLog.h"
+
+#include "Error.h"
+#include "FrameTimer.h"
+#include "RefreshClock.h"
+
+#include <chrono>
+
+namespace kadrix {
+namespace {
+
+// Rows held back for the window system's reports at most: one that never
+// comes (the window was closed) must not hold the log up.
+constexpr std::size_t kMostWaiting = 16;
+
+Nanoseconds Now()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+QByteArray Number(const std::optional<std::uint64_t>& value)
+{
+    return value ? QByteArray::number(qulonglong(*value)) : QByteArrayLiteral("-");
+}
+
+const char kHead[] =
+    "# Kadrix frame log: a row for every line shown.\n"
+    "# line: its number in the file; scheduled: the display refresh it was timed for\n"
+    "# (- where no refresh clock led); presented: the refresh it went up on, and\n"
+    "# time_ms when, in milliseconds from the start of the log, as the window system\n"
+    "# reports it (- where it does not); refreshes: how many refreshes it stood, by\n"
+    "# the reports, else by the schedule; missed: it went up after its refresh, or\n"
+    "# never (discarded).\n";
+
+} // namespace
+
+FrameLog::FrameLog(const QString& path, FrameTimer* timer, QObject* parent)
+    : QObject(parent), file_(path), timer_(timer), start_(Now())
+{
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        throw Error("Cannot write the frame log " + path.toStdString() + ": " + file_.errorString().toStdString());
+    WriteText(kHead);
+}
+
+FrameLog::~FrameLog()
+{
+    WriteReady(true);
+    QByteArray totals = "# " + QByteArray::number(qulonglong(lines_)) + " lines, " +
+                        QByteArray::number(qulonglong(missed_)) + " missed their refresh, " +
+                        QByteArray::number(qulonglong(discarded_)) + " never shown";
+    if (const Nanoseconds period = timer_->Schedule().Period())
+        totals += "; refresh period " + QByteArray::number(double(period) / 1e6, 'f', 3) + " ms (" +
+                  QByteArray::number(1e9 / double(period), 'f', 2) + " Hz)";
+    WriteText(totals + "\n");
+}
+
+void FrameLog::FollowClock()
+{
+    RefreshClock* clock = timer_->Clock();
+    if (clock == clock_)
+        return;
+    clock_ = clock;
+    if (clock_) {
+        connect(clock_, &RefreshClock::presented, this, &FrameLog::Presented);
+        connect(clock_, &RefreshClock::discarded, this, &FrameLog::Discarded);
+    }
+}
+
+void FrameLog::BeforeLine()
+{
+    FollowClock();
+    if (clock_ && clock_->ReportsPresentation())
+        clock_->BeforeDrawing(frames_ + 1);
+}
+
+void FrameLog::AfterLine(std::uint64_t lineNumber, bool shown)
+{
+    if (!shown)
+        return;
+    Row row;
+    row.frame = ++frames_;
+    row.line = lineNumber;
+    row.schedule = timer_->Line();
+    FollowClock();
+    if (!headed_) {
+        headed_ = true;
+        WriteText("# clock: " + (clock_ ? clock_->Name().toUtf8() : QByteArrayLiteral("timer only")) +
+                  "\nline\tscheduled\tpresented\ttime_ms\trefreshes\tmissed\n");
+    }
+    row.awaiting = clock_ && clock_->ReportsPresentation();
+    rows_.push_back(row);
+    if (row.awaiting)
+        clock_->AfterDrawing(row.frame, row.schedule.up.value_or(0));
+    WriteReady(false);
+}
+
+FrameLog::Row* FrameLog::Find(std::uint64_t frame)
+{
+    for (Row& row : rows_)
+        if (row.frame == frame)
+            return &row;
+    return nullptr;
+}
+
+void FrameLog::Presented(quint64 frame, quint64 msc, qint64 time)
+{
+    if (Row* row = Find(frame)) {
+        row->presented = msc;
+        row->presentedAt = time;
+        row->awaiting = false;
+        WriteReady(false);
+    }
+}
+
+void FrameLog::Discarded(quint64 frame)
+{
+    if (Row* row = Find(frame)) {
+        row->discarded = true;
+        row->awaiting = false;
+        WriteReady(false);
+    }
+}
+
+void FrameLog::WriteReady(bool all)
+{
+    // A row is ready once its report and the next row's are in: the next
+    // line's refresh ends it.
+    while (!rows_.empty()) {
+        const Row& row = rows_.front();
+        const Row* next = rows_.size() > 1 ? &rows_[1] : nullptr;
+        const bool ready = !row.awaiting && next && !next->awaiting;
+        if (!ready && !all && rows_.size() <= kMostWaiting)
+            return;
+        Write(row, next);
+        rows_.pop_front();
+    }
+}
+
+void FrameLog::Write(const Row& row, const Row* next)
+{
+    auto upOf = [](const Row& r) { return r.presented ? r.presented : r.schedule.up; };
+    std::optional<std::uint64_t> stood;
+    if (row.discarded)
+        stood = 0;
+    else if (next && !next->awaiting && upOf(row) && upOf(*next) && *upOf(*next) >= *upOf(row))
+        stood = *upOf(*next) - *upOf(row);
+    const bool missed = row.discarded || (row.presented && row.schedule.refresh
+                                              ? *row.presented > *row.schedule.refresh
+                                              : row.schedule.missed);
+    ++lines_;
+    missed_ += missed ? 1 : 0;
+    discarded_ += row.discarded ? 1 : 0;
+    QByteArray text = QByteArray::number(qulonglong(row.line)) + '\t' + Number(row.schedule.refresh) + '\t' +
+                      Number(row.presented) + '\t' +
+                      (row.presentedAt ? QByteArray::number(double(*row.presentedAt - start_) / 1e6, 'f', 3)
+                                       : QByteArrayLiteral("-")) +
+                      '\t' + Number(stood) + '\t' +
+                      (row.discarded ? QByteArrayLiteral("discarded") : missed ? QByteArrayLiteral("missed")
+                                                                                : QByteArray()) +
+                      '\n';
+    WriteText(text);
+}
+
+void FrameLog::WriteText(const QByteArray& text)
+{
+    // Flushed at once: a run that is killed keeps what it logged.
+    file_.write(text);
+    file_.flush();
+}
+
+} // namespace kadrix

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "FrameSchedule.h"
+
+#include <QFile>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+namespace kadrix {
+
+class FrameTimer;
+class RefreshClock;
+
+// A record of every line shown, for those who need to know what the eye
+// was shown and for how long: each line's number in its file, the refresh
+// it was timed for, the refresh it went up on and when (where the window
+// system reports it), how many refreshes it stood, and whether it missed
+// its refresh. A row is written once the line after it has gone up.
+class FrameLog : public QObject {
+public:
+    // Creates or empties the file; throws Error when it cannot.
+    FrameLog(const QString& path, FrameTimer* timer, QObject* parent = nullptr);
+    // Writes what is left and the totals.
+    ~FrameLog() override;
+
+    // A tick is about to draw its line, and has: shown tells whether it
+    // read one (the tick that finds the end of a file read nothing).
+    void BeforeLine();
+    void AfterLine(std::uint64_t lineNumber, bool shown);
+
+    std::uint64_t Lines() const { return lines_; }
+    std::uint64_t Missed() const { return missed_; }
+
+private:
+    struct Row {
+        std::uint64_t frame = 0;
+        std::uint64_t line = 0;
+        FrameSchedule::Line schedule;
+        std::optional<std::uint64_t> presented;
+        std::optional<Nanoseconds> presentedAt;
+        bool discarded = false;
+        // A report of the window system is still to come.
+        bool awaiting = false;
+    };
+
+    void FollowClock();
+    void Presented(quint64 frame, quint64 msc, qint64 time);
+    void Discarded(quint64 frame);
+    Row* Find(std::uint64_t frame);
+    void WriteReady(bool all);
+    void Write(const Row& row, const Row* next);
+    void WriteText(const QByteArray& text);
+
+    QFile file_;
+    FrameTimer* timer_;
+    RefreshClock* clock_ = nullptr;
+    Nanoseconds start_;
+    std::deque<Row> rows_;
+    std::uint64_t frames_ = 0;
+    std::uint64_t lines_ = 0;
+    std::uint64_t missed_ = 0;
+    std::uint64_t discarded_ = 0;
+    bool headed_ = false;
+};
+
+} // namespace kadrix

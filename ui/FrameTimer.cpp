@@ -1,0 +1,129 @@
+#include "FrameTimer.h"
+
+#include "RefreshClock.h"
+#include "TickTimer.h"
+
+#include <QWidget>
+
+#include <algorithm>
+#include <chrono>
+
+namespace kadrix {
+namespace {
+
+// Longer than a hidden window's refreshes take (a second).
+constexpr Nanoseconds kUnanswered = 3'000'000'000;
+
+Nanoseconds Now()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+FrameTimer::FrameTimer(QWidget* window) : QObject(window), window_(window), wake_(new TickTimer(this))
+{
+    connect(wake_, &TickTimer::timeout, this, &FrameTimer::Woken);
+}
+
+FrameTimer::~FrameTimer() = default;
+
+void FrameTimer::SetClock(std::unique_ptr<RefreshClock> clock)
+{
+    clock_ = std::move(clock);
+    clockChosen_ = true;
+    asked_.reset();
+    if (clock_)
+        connect(clock_.get(), &RefreshClock::refreshed, this, &FrameTimer::Refreshed);
+}
+
+void FrameTimer::FindClock()
+{
+    // The window system's clock needs the window to be there: until it is,
+    // the timer alone ticks.
+    if (clockChosen_ || !window_ || !window_->testAttribute(Qt::WA_WState_Created))
+        return;
+    SetClock(MakeRefreshClock(window_));
+}
+
+void FrameTimer::start(std::uint32_t msec)
+{
+    if (msec == 0) {
+        stop();
+        return;
+    }
+    FindClock();
+    interval_ = msec;
+    active_ = true;
+    schedule_.Start(Now(), msec);
+    Arm();
+}
+
+void FrameTimer::stop()
+{
+    active_ = false;
+    schedule_.Stop();
+    wake_->stop();
+    deadline_.reset();
+}
+
+qint64 FrameTimer::remainingTime() const
+{
+    if (!active_ || !deadline_)
+        return -1;
+    return std::max<qint64>((*deadline_ - Now()) / 1'000'000, 0);
+}
+
+void FrameTimer::Arm()
+{
+    const FrameSchedule::Wait wait = schedule_.Next();
+    // One question to the clock at a time: an answer to an earlier one comes
+    // before any later refresh. One left unanswered for long (the window
+    // system dropped it with a window it made anew) is asked again.
+    const Nanoseconds now = Now();
+    const bool answered = !asked_ || now - askedAt_ > kUnanswered;
+    if (wait.refresh && clock_ && (answered || *wait.refresh < *asked_)) {
+        asked_ = *wait.refresh;
+        askedAt_ = now;
+        clock_->NotifyAt(*wait.refresh);
+    }
+    deadline_ = wait.deadline;
+    if (deadline_)
+        wake_->startAt(*deadline_);
+    else
+        wake_->stop();
+}
+
+void FrameTimer::Handle(const std::optional<FrameSchedule::Line>& line)
+{
+    if (line) {
+        line_ = *line;
+        emit timeout();
+    }
+    // The tick may have stopped or restarted the timer.
+    if (active_)
+        Arm();
+}
+
+void FrameTimer::Refreshed(quint64 msc, qint64 time)
+{
+    if (asked_ && (msc >= *asked_ || *asked_ == 0))
+        asked_.reset();
+    Handle(schedule_.Refreshed(msc, time, Now()));
+}
+
+void FrameTimer::Woken()
+{
+    if (!active_)
+        return;
+    // A refresh told of while the thread was busy counts before the wake.
+    if (clock_)
+        clock_->Drain();
+    if (!active_ || wake_->isActive())
+        return; // a refresh drew the line and set the next wake
+    Handle(schedule_.Woken(Now()));
+}
+
+} // namespace kadrix
