@@ -10,8 +10,10 @@
 //
 // Watches for SECONDS (or until SIGTERM or SIGINT, or until the window is
 // destroyed), then prints:
-//   vblank MSC UST, damage X Y WIDTH HEIGHT, unmap, map
+//   vblank MSC UST, damage X Y WIDTH HEIGHT TIME, unmap, map
 //                    with --events: everything seen, in the server's order
+//                    (UST in µs, TIME in ms, both of the system's monotonic
+//                    clock)
 //   line N MSC REFRESHES STATE SKIPPED
 //                    each line: the first refresh after it was drawn, the
 //                    refreshes up to the next line, STATE and the refreshes
@@ -63,6 +65,14 @@ namespace {
 // them: half a second at 60 Hz.
 constexpr std::uint64_t kAhead = 32;
 
+// Each client's notification of a refresh is a timer of its own in the X
+// server (Xvfb's), and two set for the same refresh fire up to two
+// milliseconds apart: a program told first may have drawn before this tool
+// is told. A drawing less than this before the refresh's time, as the
+// notification gives it, is taken as after it; the server's time of a
+// drawing is in whole milliseconds.
+constexpr std::int32_t kSameRefreshMs = 3;
+
 struct Rect {
     int x = 0, y = 0, width = 0, height = 0;
     auto operator<=>(const Rect&) const = default;
@@ -72,6 +82,7 @@ struct Event {
     enum Kind { Vblank, Damage, Unmap, Map } kind;
     std::uint64_t msc = 0, ust = 0;
     Rect area;
+    std::uint32_t time = 0; // of a drawing, the server's, in ms
 };
 
 long long NowUs()
@@ -109,6 +120,28 @@ Rect Caption(const std::vector<Event>& events)
             most = n;
         }
     return best;
+}
+
+// The events with each refresh moved before the drawings that came less
+// than kSameRefreshMs before it.
+std::vector<Event> InRefreshOrder(const std::vector<Event>& events)
+{
+    std::vector<Event> ordered;
+    std::size_t drawings = 0; // where the drawings since the last refresh begin
+    for (const Event& e : events) {
+        if (e.kind != Event::Vblank) {
+            ordered.push_back(e);
+            if (e.kind != Event::Damage)
+                drawings = ordered.size();
+            continue;
+        }
+        std::size_t at = drawings;
+        while (at < ordered.size() && std::int32_t(std::uint32_t(e.ust / 1000) - ordered[at].time) >= kSameRefreshMs)
+            ++at;
+        ordered.insert(ordered.begin() + std::ptrdiff_t(at), e);
+        drawings = at + 1;
+    }
+    return ordered;
 }
 
 Count CountLines(const std::vector<Event>& events)
@@ -275,7 +308,8 @@ int main(int argc, char* argv[])
             if (type == damageNotify) {
                 const auto* notify = reinterpret_cast<xcb_damage_notify_event_t*>(event);
                 events.push_back({Event::Damage, 0, 0,
-                                  {notify->area.x, notify->area.y, notify->area.width, notify->area.height}});
+                                  {notify->area.x, notify->area.y, notify->area.width, notify->area.height},
+                                  notify->timestamp});
             } else if (type == XCB_GE_GENERIC &&
                        reinterpret_cast<xcb_ge_generic_event_t*>(event)->extension == presentExt->major_opcode &&
                        reinterpret_cast<xcb_ge_generic_event_t*>(event)->event_type == XCB_PRESENT_COMPLETE_NOTIFY) {
@@ -314,7 +348,7 @@ int main(int argc, char* argv[])
                 std::printf("vblank %llu %llu\n", (unsigned long long)e.msc, (unsigned long long)e.ust);
                 break;
             case Event::Damage:
-                std::printf("damage %d %d %d %d\n", e.area.x, e.area.y, e.area.width, e.area.height);
+                std::printf("damage %d %d %d %d %u\n", e.area.x, e.area.y, e.area.width, e.area.height, e.time);
                 break;
             case Event::Unmap:
                 std::printf("unmap\n");
@@ -324,7 +358,7 @@ int main(int argc, char* argv[])
                 break;
             }
 
-    const Count count = CountLines(events);
+    const Count count = CountLines(InRefreshOrder(events));
     int on[5] = {}, whole = 0, hidden = 0, restored = 0;
     for (std::size_t i = 0; i < count.lines.size(); ++i) {
         const Line& line = count.lines[i];
