@@ -77,7 +77,8 @@ test-windows: configure
 # Tick precision of the main window, with the timerfd and with the portable
 # tick timer, the worst file's cost per tick (WORST_FILE_MIB=N shrinks its
 # 1024 MiB file of CRs), then Kadrix beside a bare Qt window on a private
-# Xvfb, which renews docs/side-by-side.png; BENCH_QUICK=1 shortens them all.
+# Xvfb, which renews docs/side-by-side.png, and the refreshes each line of
+# both stays on displays of 60 and 144 Hz; BENCH_QUICK=1 shortens them all.
 bench: build
 	@$(BUILD_DIR)/bench/TickBench
 	@echo; echo "The same with the portable tick timer (KADRIX_PORTABLE_TIMER=ON, built in $(BUILD_DIR)-portable-timer):"

@@ -10,6 +10,11 @@
 //                                        bare window under a menu bar)
 //   play-PROGRAM-INTERVAL-ROUND.frames   playing, ticks between two marks
 //   big-kadrix-INTERVAL-ROUND.frames     Kadrix playing the 1 GiB file
+//   refreshes-PROGRAM-PACE-RATE.count    what x11frames counted of PROGRAM
+//                                        (kadrix or bare) playing at PACE
+//                                        ms on a display of RATE Hz
+//   refreshes-PROGRAM-PACE-RATE.clock    FrameClock's output of that run,
+//                                        a mark at either end of the count
 #include "Statistics.h"
 
 #include <QDir>
@@ -153,6 +158,64 @@ QString Rounds(const std::vector<double>& values)
 QString Ratio(double a, double b)
 {
     return std::isnan(a) || std::isnan(b) || b == 0 ? QStringLiteral("–") : QString::number(a / b, 'f', 2);
+}
+
+// What x11frames counted of one program at one pace on one display.
+struct Refreshes {
+    int lines = 0;      // seen from their start to the next line's
+    int never = 0;      // on no refresh at all
+    int onSchedule = 0; // on the refreshes the pace gives them
+    double refreshes = 0;
+    double periodMs = NAN;
+    int drawn = 0;
+    double cpuMs = NAN;
+};
+
+Refreshes ReadRefreshes(const QString& count, const QString& clock, int pace)
+{
+    Refreshes r;
+    QFile file(count);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return r;
+    std::vector<int> counts;
+    while (!file.atEnd()) {
+        const QList<QByteArray> f = file.readLine().trimmed().split(' ');
+        if (f.size() >= 5 && f[0] == "line" && f[4] == "whole") {
+            counts.push_back(f[3].toInt());
+        } else if (f[0] == "summary") {
+            for (const QByteArray& field : f) {
+                if (field.startsWith("period_ms="))
+                    r.periodMs = field.mid(10).toDouble();
+                else if (field.startsWith("drawn="))
+                    r.drawn = field.mid(6).toInt();
+            }
+        }
+    }
+    // The pace's own count: ⌊P/T⌋ or ⌈P/T⌉ refreshes, one when the pace is
+    // shorter than a refresh; a pace within a hundredth of a whole number
+    // of refreshes is that number, as the measured period is good to some
+    // ten-thousandths.
+    const double ratio = pace / r.periodMs;
+    int low = int(std::floor(ratio)), high = low + 1;
+    if (ratio < 1)
+        low = high = 1;
+    else if (std::fabs(ratio - std::round(ratio)) < 0.01)
+        low = high = int(std::round(ratio));
+    for (int n : counts) {
+        ++r.lines;
+        r.never += n == 0;
+        r.onSchedule += n >= low && n <= high;
+        r.refreshes += n;
+    }
+    const Recording times = Read(clock);
+    if (times.marks.size() >= 2 && r.drawn > 0)
+        r.cpuMs = (times.marks[1].cpuMs - times.marks[0].cpuMs) / r.drawn;
+    return r;
+}
+
+QString Share(int part, int whole)
+{
+    return whole ? QString::number(100.0 * part / whole, 'f', 1) + QStringLiteral(" %") : QStringLiteral("–");
 }
 
 // One panel per interval: how the periods of both programs spread around
@@ -360,6 +423,37 @@ int main(int argc, char* argv[])
             << " kB of a 1 KiB file's: " << Num(largeAnon, 0) << " kB against " << Num(smallAnon, 0) << " kB, "
             << (met ? "met" : "NOT met") << " (in all " << Num(Median(it.value().rssKb), 0) << " kB against "
             << Num(Median(small.rssKb), 0) << " kB)\n";
+    }
+    out.flush();
+
+    // Each line on the display's refreshes, the two programs side by side.
+    QMap<int, QMap<int, Refreshes>> refreshes[2]; // by rate, then pace
+    const QRegularExpression countName(QStringLiteral("^refreshes-(kadrix|bare)-(\\d+)-(\\d+)\\.count$"));
+    for (const QString& name : dir.entryList({QStringLiteral("refreshes-*.count")}, QDir::Files, QDir::Name)) {
+        const QRegularExpressionMatch m = countName.match(name);
+        if (!m.hasMatch())
+            continue;
+        const int k = m.captured(1) == QLatin1String("kadrix") ? 0 : 1;
+        const int pace = m.captured(2).toInt(), rate = m.captured(3).toInt();
+        QString clock = name;
+        clock.replace(QLatin1String(".count"), QLatin1String(".clock"));
+        refreshes[k][rate][pace] = ReadRefreshes(dir.filePath(name), dir.filePath(clock), pace);
+    }
+    if (!refreshes[0].isEmpty()) {
+        out << "\nEach line on the display's refreshes, counted from outside (x11frames):\n\n"
+            << "| display | pace | program | lines | never shown | on the pace's refreshes | refreshes a line "
+               "(the pace's) | CPU per line |\n|---|---:|---|---:|---:|---:|---:|---:|\n";
+        const char* const names[2] = {"Kadrix", "bare Qt window"};
+        for (int rate : refreshes[0].keys())
+            for (int pace : refreshes[0][rate].keys())
+                for (int k = 0; k < 2; ++k) {
+                    const Refreshes& r = refreshes[k][rate][pace];
+                    const double schedule = std::max(1.0, pace / r.periodMs);
+                    out << "| " << rate << " Hz | " << pace << " ms | " << names[k] << " | " << r.lines << " | "
+                        << r.never << " (" << Share(r.never, r.lines) << ") | " << Share(r.onSchedule, r.lines)
+                        << " | " << Num(r.lines ? r.refreshes / r.lines : NAN, 2) << " (" << Num(schedule, 2)
+                        << ") | " << Num(r.cpuMs, 3) << " ms |\n";
+                }
     }
     out.flush();
 

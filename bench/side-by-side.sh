@@ -4,8 +4,10 @@
 # turns: time to the first painted window (of the bare window under a menu
 # bar too), then playing the same file at each interval, every repaint timed
 # by FrameClock as it reaches the X server, CPU and resident memory read from
-# /proc around the measured ticks.
-# BenchReport then prints the table and draws the picture.
+# /proc around the measured ticks; then, on X servers of their own with
+# display clocks of 60 and 144 Hz, on how many refreshes each line stays
+# (bench/refreshes.sh).
+# BenchReport then prints the tables and draws the picture.
 #
 # usage: bench/side-by-side.sh BUILD-DIR [PICTURE.png]
 #   BENCH_QUICK=1   fewer start-ups, fewer ticks, one round
@@ -14,6 +16,9 @@
 #   BENCH_STARTS=N, BENCH_ROUNDS=N, BENCH_RUNS="INTERVAL:TICKS ..."
 #                   overrides the number of start-ups, of rounds, and the
 #                   intervals played with their ticks
+#   BENCH_RATES="HZ ...", BENCH_PACES="MS ..."
+#                   the display rates and paces of the refresh count, 60 144
+#                   and 10 20 40 50 unless told
 set -u
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,7 +29,7 @@ BARE=$build/bench/BareWindow
 CLOCK=$build/bench/FrameClock
 REPORT=$build/bench/BenchReport
 X11SHOT=$build/tests/e2e/x11shot
-for tool in "$KADRIX" "$BARE" "$CLOCK" "$REPORT" "$X11SHOT"; do
+for tool in "$KADRIX" "$BARE" "$CLOCK" "$REPORT" "$X11SHOT" "$build/tests/e2e/x11frames"; do
     [ -x "$tool" ] || { echo "$tool is missing: run 'make build' first" >&2; exit 1; }
 done
 
@@ -192,6 +197,11 @@ for round in $(seq 1 "$ROUNDS"); do
             play_kadrix "$results/big-kadrix-$interval-$round.frames" "$interval" "$ticks" "$big"
         fi
     done
+done
+
+for rate in ${BENCH_RATES:-60 144}; do
+    session_step "counting refreshes at $rate Hz"
+    "$root/bench/refreshes.sh" "$build" "$results" "$rate" || session_fail "bench/refreshes.sh failed at $rate Hz"
 done
 
 session_step "reporting"

@@ -34,6 +34,7 @@ TEST="$RUN
 libgtest-dev
 libgmock-dev
 libxcb-damage0-dev
+libxcb-present-dev
 xvfb
 xauth
 xdotool

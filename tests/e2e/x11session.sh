@@ -18,6 +18,9 @@ SESSION_WM=${SESSION_WM:-openbox}
 SESSION_SCREEN=${SESSION_SCREEN:-1024x768}
 # Seconds granted to each wait; a loaded machine (ctest -j) may be slow.
 SESSION_WAIT=${SESSION_WAIT:-30}
+# SESSION_XVFB_ARGS are more options for Xvfb, split at blanks, such as
+# "-fakescreenfps 60" for the refresh rate of its Present extension's clock.
+SESSION_XVFB_ARGS=${SESSION_XVFB_ARGS-}
 
 SESSION_DIR=
 XVFB_PID=
@@ -81,7 +84,10 @@ session_start()
         session_fail "xauth cannot write $XAUTHORITY"
     # -noreset: by default the server resets when its last client leaves, and
     # refuses connections meanwhile; the check below is such a client.
-    Xvfb -displayfd 3 -nolisten tcp -noreset -auth "$XAUTHORITY" -screen 0 "${SESSION_SCREEN}x24" \
+    # The file is there before the server's number is looked for in it.
+    : >"$SESSION_DIR/display"
+    # shellcheck disable=SC2086 # options, one a word
+    Xvfb -displayfd 3 -nolisten tcp -noreset -auth "$XAUTHORITY" -screen 0 "${SESSION_SCREEN}x24" $SESSION_XVFB_ARGS \
         3>"$SESSION_DIR/display" >"$SESSION_DIR/xvfb.log" 2>&1 &
     XVFB_PID=$!
 

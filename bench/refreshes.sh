@@ -1,0 +1,100 @@
+#!/bin/bash
+# Kadrix and the bare Qt window under a menu bar, taking turns on one private
+# Xvfb whose Present extension keeps a display clock of RATE Hz: each plays
+# the same file at each pace while x11frames counts, from outside, the
+# refreshes every line stays on screen, and FrameClock notes the program's
+# CPU time around the count. Run by bench/side-by-side.sh once per rate;
+# BenchReport makes the table.
+#
+# usage: bench/refreshes.sh BUILD-DIR RESULTS-DIR RATE
+#   BENCH_KADRIX=PROGRAM   measures another build of Kadrix
+#   BENCH_QUICK=1          counts for 2 s a pace instead of 5
+#   BENCH_PACES="MS ..."   the paces, 10 20 40 50 unless told
+# Writes into RESULTS-DIR, for each program (kadrix, bare), pace and rate:
+#   refreshes-PROGRAM-PACE-RATE.count  what x11frames printed
+#   refreshes-PROGRAM-PACE-RATE.clock  FrameClock's output, a mark at either
+#                                      end of the count
+set -u
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath "${1:?usage: refreshes.sh BUILD-DIR RESULTS-DIR RATE}")
+mkdir -p "${2:?usage: refreshes.sh BUILD-DIR RESULTS-DIR RATE}" || exit 1
+results=$(realpath "$2")
+rate=${3:?usage: refreshes.sh BUILD-DIR RESULTS-DIR RATE}
+KADRIX=${BENCH_KADRIX:-$build/app/Kadrix}
+BARE=$build/bench/BareWindow
+CLOCK=$build/bench/FrameClock
+FRAMES=$build/tests/e2e/x11frames
+X11SHOT=$build/tests/e2e/x11shot
+for tool in "$KADRIX" "$BARE" "$CLOCK" "$FRAMES" "$X11SHOT"; do
+    [ -x "$tool" ] || { echo "$tool is missing: run 'make build' first" >&2; exit 1; }
+done
+seconds=5
+[ -n "${BENCH_QUICK-}" ] && seconds=2
+paces=${BENCH_PACES:-10 20 40 50}
+
+# shellcheck source-path=SCRIPTDIR/../tests/e2e
+. "$root/tests/e2e/x11session.sh"
+SESSION_XVFB_ARGS="-fakescreenfps $rate"
+CLOCK_PID=
+refreshes_end()
+{
+    local status=$?
+    session_stop_process CLOCK_PID
+    (exit "$status")
+    session_end
+}
+trap refreshes_end EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+session_start "refreshes-$rate"
+
+# The file both play: distinct lines, so that every tick repaints.
+text=$SESSION_DIR/text.txt
+for i in $(seq 1 40); do
+    printf 'Строка %02d: каждая строка сменяет предыдущую\n' "$i"
+done >"$text"
+store=$XDG_CONFIG_HOME/Orvanta/$(basename "$KADRIX").conf
+mkdir -p "$(dirname "$store")"
+
+# usage: count NAME PROGRAM [ARGUMENT...]
+# Starts PROGRAM under FrameClock, lets it play a second, then counts for
+# the seconds given between two marks.
+count()
+{
+    local name=$1
+    shift
+    "$CLOCK" "$results/$name.clock" -- "$@" >>"$SESSION_DIR/programs.log" 2>&1 &
+    CLOCK_PID=$!
+    local deadline=$((SECONDS + SESSION_WAIT)) frame
+    while :; do
+        frame=$(grep -m 1 '^frame ' "$results/$name.clock" 2>/dev/null)
+        [ -n "$frame" ] && break
+        kill -0 "$CLOCK_PID" 2>/dev/null || session_fail "$(basename "$1") ended: $(tail -n 5 "$SESSION_DIR/programs.log")"
+        [ "$SECONDS" -lt "$deadline" ] || session_fail "no window of $(basename "$1") within ${SESSION_WAIT}s"
+        sleep 0.02
+    done
+    x xdotool mousemove 1000 750 || session_fail "xdotool cannot move the pointer"
+    sleep 1
+    kill -USR1 "$CLOCK_PID"
+    timeout $((seconds + 30)) "$FRAMES" "$seconds" "${frame##* }" >"$results/$name.count" ||
+        session_fail "x11frames failed on $(basename "$1")"
+    kill -USR1 "$CLOCK_PID"
+    sleep 0.2
+    session_stop_process CLOCK_PID
+}
+
+# Each pace takes the two in the other order.
+order=(kadrix bare)
+for pace in $paces; do
+    session_step "$rate Hz, $pace ms"
+    printf '[TMainForm]\nTimer_Interval=%s\n' "$pace" >"$store" || session_fail "cannot write $store"
+    for program in "${order[@]}"; do
+        case $program in
+        kadrix) count "refreshes-kadrix-$pace-$rate" "$KADRIX" "$text" ;;
+        bare) count "refreshes-bare-$pace-$rate" "$BARE" "$text" "$pace" --menu ;;
+        esac
+    done
+    order=("${order[1]}" "${order[0]}")
+done
