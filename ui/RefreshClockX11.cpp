@@ -8,12 +8,9 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <optional>
-#include <utility>
 
 namespace kadrix {
 namespace {
@@ -74,13 +71,13 @@ public:
             notifier_->setEnabled(false); // the server is gone; the timer goes on alone
     }
 
-    void AfterDrawing(std::uint64_t frame, std::uint64_t up) override
+    void AfterDrawing(std::uint64_t frame, std::uint64_t) override
     {
         // Once the server has answered Qt's connection, it has the picture
-        // Qt sent before: the first refresh after that shows it.
+        // Qt sent before: the next refresh shows it.
         std::free(xcb_get_input_focus_reply(qtConnection_, xcb_get_input_focus(qtConnection_), nullptr));
-        drawn_[++serial_] = {frame, Now()};
-        xcb_present_notify_msc(connection_, window_, serial_, up, 0, 0);
+        drawn_[++serial_] = frame;
+        xcb_present_notify_msc(connection_, window_, serial_, 0, 1, 0);
         xcb_flush(connection_);
     }
 
@@ -89,11 +86,6 @@ public:
     QString Name() const override { return QStringLiteral("X11 Present"); }
 
 private:
-    struct Drawn {
-        std::uint64_t frame;
-        std::int64_t complete;
-    };
-
     void Handle(const xcb_generic_event_t* event)
     {
         if ((event->response_type & 0x7f) != XCB_GE_GENERIC)
@@ -110,26 +102,10 @@ private:
             time = now;
         const auto drawn = drawn_.find(notify->serial);
         if (drawn != drawn_.end()) {
-            Presented(drawn->second, notify->msc, time);
+            emit presented(drawn->second, notify->msc, time);
             drawn_.erase(drawn);
         }
-        if (last_ && notify->msc > last_->first)
-            period_ = double(time - last_->second) / double(notify->msc - last_->first);
-        last_ = {notify->msc, time};
         emit refreshed(notify->msc, time);
-    }
-
-    // The drawn frame went up on the first refresh after the server had it:
-    // worked out from the refresh told and the period.
-    void Presented(const Drawn& drawn, std::uint64_t msc, std::int64_t time)
-    {
-        if (period_ <= 0) {
-            emit presented(drawn.frame, msc, time);
-            return;
-        }
-        const auto after = static_cast<std::int64_t>(std::ceil(double(drawn.complete - time) / period_));
-        const std::uint64_t up = std::uint64_t(std::int64_t(msc) + after);
-        emit presented(drawn.frame, up, time + static_cast<std::int64_t>(double(after) * period_));
     }
 
     xcb_connection_t* connection_;
@@ -139,9 +115,9 @@ private:
     xcb_present_event_t event_;
     std::uint32_t serial_ = 0;
     QSocketNotifier* notifier_ = nullptr;
-    std::map<std::uint32_t, Drawn> drawn_;
-    std::optional<std::pair<std::uint64_t, std::int64_t>> last_;
-    double period_ = 0;
+    // The frames drawn, by the serial of the question that tells when they
+    // went up.
+    std::map<std::uint32_t, std::uint64_t> drawn_;
 };
 
 } // namespace
