@@ -27,6 +27,11 @@ constexpr std::uint64_t kNearRefreshes = 2;
 // 50 and 60), the jitter of a busy machine nearer.
 constexpr double kOtherPeriod = 0.15;
 
+// The part of a refresh before its end in which a line drawn is taken to
+// go up on the refresh after: drawing takes time, and the times a clock
+// gives may come late.
+constexpr double kLastQuarter = 0.25;
+
 std::uint64_t Ceil(double msc)
 {
     return msc <= 0 ? 0 : static_cast<std::uint64_t>(std::ceil(msc));
@@ -76,9 +81,10 @@ std::uint64_t FrameSchedule::Target() const
 
 std::uint64_t FrameSchedule::CurrentRefresh(Nanoseconds now) const
 {
-    // A quarter of a refresh of slack: a refresh that the clock has not told
-    // of yet may be a little late rather than gone by.
-    return std::max(last_->msc, Floor(MscAt(now) - 0.25));
+    // Taken to have come a quarter of a refresh early: a line drawn then
+    // may miss it, and a line counted on a refresh it misses would go up
+    // together with the next one, which would never be seen.
+    return std::max(last_->msc, Floor(MscAt(now) + kLastQuarter));
 }
 
 Nanoseconds FrameSchedule::Grace() const
@@ -99,8 +105,10 @@ void FrameSchedule::Measure(const Refresh& refresh)
     const bool foretold = reference_ && std::abs(MscAt(refresh.time) - double(refresh.msc)) <= kStray &&
                           !(near && std::abs(between - period_) > kOtherPeriod * period_);
     if (foretold) {
-        // The longer the span measured, the less the jitter of one refresh's
-        // time weighs.
+        // Measured over the whole span since the reference: the longer the
+        // span, the less one refresh's time weighs. The reference's own
+        // lateness, if any, then weighs the same at both ends, so what is
+        // foretold of the refreshes near the last one holds.
         if (refresh.msc > reference_->msc)
             period_ = double(refresh.time - reference_->time) / double(refresh.msc - reference_->msc);
         live_ = true;
@@ -191,7 +199,7 @@ void FrameSchedule::FollowRefreshes()
 {
     // The line the timer drew last stands from the first refresh after it.
     if (lastTimerLine_) {
-        const std::uint64_t after = Floor(MscAt(*lastTimerLine_)) + 1;
+        const std::uint64_t after = Floor(MscAt(*lastTimerLine_) + kLastQuarter) + 1;
         lastLine_ = lastLine_ ? std::max(*lastLine_, after) : after;
         lastTimerLine_.reset();
     }

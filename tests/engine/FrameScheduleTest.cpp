@@ -79,9 +79,9 @@ public:
                     refresh = std::max(*refresh, After(stopTo_ - 1));
                 if (TimeOf(*refresh) <= now_) {
                     refresh = After(now_) - 1;
-                    told = now_;
+                    told = std::max(now_, Said(*refresh));
                 } else {
-                    told = TimeOf(*refresh) + latency_;
+                    told = Said(*refresh) + latency_;
                 }
             }
             const Nanoseconds deadline = wait.deadline ? std::max(*wait.deadline, now_) : INT64_MAX;
@@ -103,7 +103,7 @@ public:
             now_ = next;
             std::optional<FrameSchedule::Line> line;
             if (refreshFirst)
-                line = schedule.Refreshed(*refresh, TimeOf(*refresh), now_);
+                line = schedule.Refreshed(*refresh, Said(*refresh), now_);
             else
                 line = schedule.Woken(now_);
             if (line)
@@ -113,11 +113,11 @@ public:
 
     // Tells of the refreshes once each up to msc: the window has been up
     // for a while before playback starts.
-    void Warm(FrameSchedule& schedule, std::uint64_t msc)
+    void Warm(FrameSchedule& schedule, std::uint64_t msc, Nanoseconds late = 0)
     {
         for (std::uint64_t m = msc - 3; m <= msc; ++m)
-            schedule.Refreshed(m, TimeOf(m), TimeOf(m));
-        now_ = TimeOf(msc);
+            schedule.Refreshed(m, Said(m) + late, Said(m) + late);
+        now_ = TimeOf(msc) + late;
     }
 
     Nanoseconds Now() const { return now_; }
@@ -130,6 +130,16 @@ public:
     }
     // Every refresh is told of this much after it.
     void SetLatency(Nanoseconds latency) { latency_ = latency; }
+    // The time the clock gives each refresh is late by up to jitter, as a
+    // window system's that times refreshes with a timer of its own.
+    void SetJitter(Nanoseconds jitter) { jitter_ = jitter; }
+    Nanoseconds Said(std::uint64_t msc) const
+    {
+        if (jitter_ == 0)
+            return TimeOf(msc);
+        const std::uint64_t mixed = (msc * 0x9E3779B97F4A7C15ull) >> 40;
+        return TimeOf(msc) + Nanoseconds(mixed % std::uint64_t(jitter_));
+    }
     // The program does nothing in [from, to).
     void Busy(Nanoseconds from, Nanoseconds to)
     {
@@ -143,6 +153,7 @@ private:
     Rate rate_;
     Nanoseconds now_ = 0;
     Nanoseconds latency_ = 50'000;
+    Nanoseconds jitter_ = 0;
     Nanoseconds stopFrom_ = INT64_MAX;
     Nanoseconds stopTo_ = INT64_MAX;
     Nanoseconds busyFrom_ = INT64_MAX;
@@ -389,11 +400,13 @@ TEST(FrameSchedule, RefreshesComingBackLeaveTheTimersLastLineItsRefresh)
             --i;
         ASSERT_GT(i, 0u);
         ASSERT_LT(i, drawn.size());
-        std::uint64_t previousUp = display.After(drawn[i - 1].at);
-        for (; i < drawn.size(); ++i) {
-            EXPECT_EQ(*drawn[i].line.up, previousUp + 1) << "back after " << back / kMs << " ms";
-            previousUp = *drawn[i].line.up;
-        }
+        // The timer's line may be given a second refresh where it was
+        // drawn too near the end of one to be sure of it.
+        const std::uint64_t timerLine = display.After(drawn[i - 1].at);
+        EXPECT_GT(*drawn[i].line.up, timerLine) << "back after " << back / kMs << " ms";
+        EXPECT_LE(*drawn[i].line.up, timerLine + 2) << "back after " << back / kMs << " ms";
+        for (++i; i < drawn.size(); ++i)
+            EXPECT_EQ(*drawn[i].line.up, *drawn[i - 1].line.up + 1) << "back after " << back / kMs << " ms";
     }
 }
 
@@ -527,6 +540,79 @@ TEST(FrameSchedule, AfterABusySpellTheGridMovesOnWithoutABurst)
     for (std::uint64_t stood : Stood(UpOn(after)))
         EXPECT_EQ(stood, 3u);
     EXPECT_NEAR(double(after.size()), 1200.0 / 50, 1);
+}
+
+// A refresh told so late that the next one has come already: the line
+// drawn then goes up a refresh later than the one told of suggests, the
+// schedule knows it, and the line after it does not go up together with it,
+// where it would never be seen.
+TEST(FrameSchedule, RefreshToldAfterTheNextOneCameCountsThatOne)
+{
+    for (const Rate rate : {k60, k144})
+    for (const Nanoseconds jitter : {Nanoseconds(0), 3 * kMs})
+    for (const std::uint32_t pace : {10u, 20u, 40u}) {
+        SCOPED_TRACE(std::string(rate.name) + ", told up to " + std::to_string(jitter / kMs) + " ms late");
+        Display display(rate);
+        FrameSchedule schedule;
+        display.SetJitter(jitter);
+        display.Warm(schedule, 10);
+        // Sure to be told late, after refreshes told right on time.
+        display.Run(schedule, display.Now() + 300 * kMs);
+        schedule.Start(display.Now(), pace);
+        display.SetLatency(Nanoseconds(display.Period()) + 2 * kMs - jitter / 2);
+        const std::vector<Drawn> drawn = display.Run(schedule, display.Now() + 1000 * kMs);
+        ASSERT_GT(drawn.size(), 10u);
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            const std::uint64_t really = display.After(drawn[i].at);
+            EXPECT_EQ(drawn[i].line.up.value_or(really), really) << pace << " ms, line " << i;
+            if (i > 0)
+                EXPECT_GT(really, display.After(drawn[i - 1].at)) << pace << " ms, line " << i << " never seen";
+        }
+    }
+}
+
+// A window system that times refreshes with timers of its own gives their
+// times late by milliseconds, never early: the schedule takes the earliest
+// as the truth, so the lines keep their refreshes and the period is right.
+TEST(FrameSchedule, RefreshTimesToldLateKeepTheLinesOnTheirRefreshes)
+{
+    for (const Nanoseconds jitter : {2 * kMs, 5 * kMs}) {
+        Display display(k60);
+        display.SetJitter(jitter);
+        FrameSchedule schedule;
+        for (std::uint64_t m = 7; m <= 10; ++m)
+            schedule.Refreshed(m, display.Said(m), display.Said(m));
+        display.SetNow(display.Said(10));
+        const Nanoseconds start = display.Now() + 5 * kMs;
+        display.SetNow(start);
+        schedule.Start(start, 50);
+        const std::vector<Drawn> drawn = display.Run(schedule, start + 4000 * kMs);
+        ASSERT_GT(drawn.size(), 70u);
+        for (std::uint64_t stood : Stood(UpOn({drawn.begin() + 2, drawn.end()})))
+            EXPECT_EQ(stood, 3u) << jitter / kMs << " ms late at most";
+        // Within the jitter over the span measured.
+        EXPECT_NEAR(double(schedule.Period()), display.Period(), display.Period() * double(jitter) / 4e9 * 2);
+    }
+}
+
+// The first refreshes the schedule was told of came late, the later ones
+// on time: what it foretells of the refreshes to come holds all the same,
+// or it would take a refresh that has come for one still to come, and a
+// line would go up on another refresh than it says.
+TEST(FrameSchedule, RefreshesToldLateAtFirstSpoilNothingAfter)
+{
+    // At 40 ms a line's refreshes are told of one in six, as the schedule
+    // asks: a refresh near the one before would tell of the lateness anyway.
+    Display display(k144);
+    FrameSchedule schedule;
+    display.Warm(schedule, 10, 3 * kMs);
+    schedule.Start(display.Now(), 40);
+    display.Run(schedule, display.Now() + 5000 * kMs);
+    display.SetLatency(Nanoseconds(display.Period()) + 300'000);
+    const std::vector<Drawn> drawn = display.Run(schedule, display.Now() + 1000 * kMs);
+    ASSERT_GT(drawn.size(), 10u);
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+        EXPECT_EQ(drawn[i].line.up.value_or(0), display.After(drawn[i].at)) << "line " << i;
 }
 
 // The window moves to a screen of another refresh rate: the schedule
