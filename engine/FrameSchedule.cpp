@@ -11,21 +11,24 @@ namespace {
 // must not come out a refresh long every so often.
 constexpr double kTolerance = 1e-4;
 
-// How far, in refreshes, the clock may stray from the refreshes it foretold
-// before it is taken to have changed (another screen, another mode): the
-// times a clock gives jitter by a few milliseconds on a busy machine.
-constexpr double kStray = 0.75;
+// How far, in refreshes, a refresh may be told off the line of those told
+// before and still be one of them: window systems that time refreshes with
+// timers of their own tell of them milliseconds late, and one asked for
+// after it came may carry the time it was asked; never earlier.
+constexpr double kEarly = 0.3;
+constexpr double kLate = 2.5;
 
 // Refreshes apart that two refreshes may be for their distance to be taken as
-// the period: farther apart, the window may have been off every screen in
-// between, where the window system counts at another pace.
+// the period when a clock is taken up: farther apart, the window may have
+// been off every screen in between, where the window system counts at
+// another pace.
 constexpr std::uint64_t kNearRefreshes = 2;
 
-// Two refreshes near each other whose distance is this far from the period
-// measured so far tell of another period: the measure over a long span would
-// follow it only slowly. Screens' rates lie farther apart (120 and 144 Hz,
-// 50 and 60), the jitter of a busy machine nearer.
-constexpr double kOtherPeriod = 0.15;
+// The refreshes measured at most: a few seconds' worth at the paces that ask
+// for every refresh.
+constexpr std::size_t kMostRefreshes = 128;
+// Fewer measured than this, and the line they lie on may still be crooked.
+constexpr std::size_t kYoung = 8;
 
 // The part of a refresh before its end in which a line drawn is taken to
 // go up on the refresh after: drawing takes time, and the times a clock
@@ -92,34 +95,87 @@ Nanoseconds FrameSchedule::Grace() const
     return live_ ? static_cast<Nanoseconds>(2 * period_) + 4'000'000 : kSlowestRefresh;
 }
 
+void FrameSchedule::Fit()
+{
+    // The refreshes' times are late by anything from nothing upwards, never
+    // early: the line below all of them that lies closest to them is the
+    // edge of their lower hull over their mean (the least sum of distances
+    // above a line below every point).
+    const Refresh& first = refreshes_.front();
+    auto x = [&](const Refresh& r) { return double(r.msc - first.msc); };
+    auto y = [&](const Refresh& r) { return double(r.time - first.time); };
+    std::vector<std::size_t> hull;
+    double mean = 0;
+    for (std::size_t i = 0; i < refreshes_.size(); ++i) {
+        mean += x(refreshes_[i]);
+        while (hull.size() >= 2) {
+            const Refresh& a = refreshes_[hull[hull.size() - 2]];
+            const Refresh& b = refreshes_[hull.back()];
+            const Refresh& c = refreshes_[i];
+            if ((x(b) - x(a)) * (y(c) - y(a)) - (y(b) - y(a)) * (x(c) - x(a)) > 0)
+                break;
+            hull.pop_back();
+        }
+        hull.push_back(i);
+    }
+    mean /= double(refreshes_.size());
+    std::size_t edge = 0;
+    while (edge + 2 < hull.size() && x(refreshes_[hull[edge + 1]]) < mean)
+        ++edge;
+    const Refresh& a = refreshes_[hull[edge]];
+    const Refresh& b = refreshes_[hull[edge + 1]];
+    period_ = (y(b) - y(a)) / (x(b) - x(a));
+    reference_ = a;
+}
+
+void FrameSchedule::TakeUp(const Refresh& before, const Refresh& refresh)
+{
+    refreshes_.assign({before, refresh});
+    Fit();
+    live_ = true;
+    strays_ = 0;
+}
+
 void FrameSchedule::Measure(const Refresh& refresh)
 {
     if (!last_) {
         last_ = refresh;
         return;
     }
-    const std::uint64_t apart = refresh.msc - last_->msc;
-    const double between = double(refresh.time - last_->time) / double(apart);
-    const bool displayPace = between >= double(kFastestRefresh) && between <= double(kSlowestRefresh);
-    const bool near = apart <= kNearRefreshes;
-    const bool foretold = reference_ && std::abs(MscAt(refresh.time) - double(refresh.msc)) <= kStray &&
-                          !(near && std::abs(between - period_) > kOtherPeriod * period_);
-    if (foretold) {
-        // Measured over the whole span since the reference: the longer the
-        // span, the less one refresh's time weighs. The reference's own
-        // lateness, if any, then weighs the same at both ends, so what is
-        // foretold of the refreshes near the last one holds.
-        if (refresh.msc > reference_->msc)
-            period_ = double(refresh.time - reference_->time) / double(refresh.msc - reference_->msc);
-        live_ = true;
-    } else if (displayPace && near) {
-        reference_ = refresh;
-        period_ = between;
-        live_ = true;
-    } else {
-        live_ = false;
-    }
+    const Refresh before = *last_;
     last_ = refresh;
+    const std::uint64_t apart = refresh.msc - before.msc;
+    const double between = double(refresh.time - before.time) / double(apart);
+    const bool canTakeUp =
+        apart <= kNearRefreshes && between >= double(kFastestRefresh) && between <= double(kSlowestRefresh);
+    if (!reference_) {
+        if (canTakeUp)
+            TakeUp(before, refresh);
+        return;
+    }
+    // A clock taken up from two refreshes may have been taken up crooked:
+    // until it has measured a few, any refresh at a display's pace counts.
+    const bool young = refreshes_.size() < kYoung;
+    const bool displayPace = between >= double(kFastestRefresh) && between <= double(kSlowestRefresh);
+    const double stray = double(refresh.msc) - MscAt(refresh.time);
+    if ((stray <= kEarly && stray >= -kLate) || (young && displayPace)) {
+        refreshes_.push_back(refresh);
+        if (refreshes_.size() > kMostRefreshes)
+            refreshes_.erase(refreshes_.begin());
+        Fit();
+        live_ = period_ >= double(kFastestRefresh) && period_ <= double(kSlowestRefresh);
+        strays_ = 0;
+        return;
+    }
+    // One refresh off the line may be a late one; two in a row are a clock
+    // that has changed: another screen, or a window the display does not
+    // show, whose refreshes the window system counts at a pace of its own.
+    if (++strays_ < 2)
+        return;
+    if (canTakeUp)
+        TakeUp(before, refresh);
+    else
+        live_ = false;
 }
 
 std::optional<FrameSchedule::Line> FrameSchedule::Refreshed(std::uint64_t msc, Nanoseconds time, Nanoseconds now)
@@ -130,6 +186,8 @@ std::optional<FrameSchedule::Line> FrameSchedule::Refreshed(std::uint64_t msc, N
         // Counting again from lower down: a clock of another kind or screen.
         last_.reset();
         reference_.reset();
+        refreshes_.clear();
+        period_ = 0;
         lastLine_.reset();
         live_ = false;
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace kadrix {
 
@@ -80,6 +81,8 @@ private:
     double MscAt(Nanoseconds time) const;
     std::uint64_t CurrentRefresh(Nanoseconds now) const;
     void Measure(const Refresh& refresh);
+    void Fit();
+    void TakeUp(const Refresh& before, const Refresh& refresh);
     void FollowRefreshes();
     Line Drawn(std::uint64_t target, std::uint64_t earliest);
     Line DrawnByTimer(Nanoseconds now);
@@ -96,11 +99,13 @@ private:
     // When the last line was drawn by the timer.
     std::optional<Nanoseconds> lastTimerLine_;
 
-    // The clock: the refresh last told, a reference refresh and the period
-    // measured from it.
+    // The clock: the refresh last told, the refreshes measured, and the
+    // line they lie on: a reference refresh and the period.
     std::optional<Refresh> last_;
+    std::vector<Refresh> refreshes_;
     std::optional<Refresh> reference_;
     double period_ = 0;
+    int strays_ = 0;
     bool live_ = false;
 };
 

@@ -30,7 +30,7 @@ frames_end()
 }
 trap frames_end EXIT
 
-# usage: lines_keep_pace FRAMES PACE [LINES]
+# usage: lines_keep_pace FRAMES PACE LOG [LINES]
 # The rule, for what x11frames saw (FRAMES) of playback at PACE ms on a
 # display of refresh period T: every line is on screen, for ⌊P/T⌋ or ⌈P/T⌉
 # refreshes, for exactly one when P < T; and the lines stand on one grid of
@@ -39,13 +39,23 @@ trap frames_end EXIT
 # time in a burst. With LINES, the lines of a file played once through: the
 # first line seen is its first and the last its last, so that the lines
 # played while the window was hidden count too, and the last one stays.
-# Only where the display's clock itself skipped refreshes (a busy X server)
-# may the lines beside them stand off, and a new grid start after them; such
-# lines must stay few.
+# Only where the display's clock itself skipped refreshes (a busy X server),
+# or where the program's own frame log (LOG, written with --frame-log) says a
+# line missed its refresh (a busy machine), may the lines beside them stand
+# off, and a new grid start after them; such lines must stay few.
 # Prints what breaks the rule; fails if anything does.
 lines_keep_pace()
 {
-    awk -v pace="$2" -v total="${3-0}" '
+    awk -v pace="$2" -v framelog="$3" -v total="${4-0}" '
+        BEGIN {
+            # The refreshes of the lines the program says went up late,
+            # numbered by the X server for the program as for the observer.
+            while ((getline row < framelog) > 0) {
+                if (row ~ /^#/) continue
+                split(row, f, "\t")
+                if (f[6] == "missed" || f[6] == "discarded") late[f[3] != "-" ? f[3] : f[2]] = 1
+            }
+        }
         $1 == "summary" { for (i = 2; i <= NF; i++) { split($i, kv, "="); summary[kv[1]] = kv[2] } }
         $1 == "line" { n++; msc[n] = $3; refreshes[n] = $4; state[n] = $5; skipped[n] = $6 }
         function fail(text) { if (++failed <= 8) print "  " text }
@@ -88,16 +98,25 @@ lines_keep_pace()
             # given LINES, it must be the old one.
             segment = 1
             for (i = 1; i <= n; i++) {
+                # The observer and the program are told of each refresh by
+                # timers of their own: one may count a line a refresh later.
+                if ((msc[i] in late) || ((msc[i] - 1) in late) || ((msc[i] + 1) in late)) {
+                    skipped[i]++
+                    if (i > 1) skipped[i - 1]++
+                }
+            }
+            for (i = 1; i <= n; i++) {
                 moved[i] = i > 1 && skipped[i - 1] > 0
                 if (moved[i]) catching = ratio > 1 ? (skipped[i - 1] + 1) / (ratio - 1) : 0
                 else if (catching >= 1 && refreshes[i - 1] == 1) { moved[i] = 1; catching-- }
                 else catching = 0
                 if (moved[i] || state[i] == "restored") segment++
                 seg[i] = segment
-                excused += moved[i] || skipped[i] > 0
+                # Excused: what would break the rule, only beside them.
+                excused += (moved[i] || skipped[i] > 0) && (refreshes[i] < low || refreshes[i] > high)
             }
             if (excused > n / 10)
-                fail("the X server skipped " summary["skipped"] " refreshes: too busy to count " excused " of " n " lines")
+                fail("too busy: " excused " of " n " lines off their refreshes: the X server skipped " summary["skipped"] " refreshes, the program missed " length(late))
 
             for (i = 1; i <= n; i++)
                 if (state[i] == "whole" && !moved[i] && !skipped[i] && (refreshes[i] < low || refreshes[i] > high))
@@ -128,7 +147,7 @@ lines_keep_pace()
                 if ((i in at) && (at[i] - middle[seg[i]] > slack || middle[seg[i]] - at[i] > slack))
                     fail(sprintf("line %d (of the run %d) stands %+.2f refreshes off the pace", i, index_[i], at[i] - middle[seg[i]]))
             if (failed > 8) print "  and " failed - 8 " more"
-            if (excused) print "  (" excused " lines beside " summary["skipped"] " refreshes the X server skipped)"
+            if (excused) print "  (" excused " lines off their refreshes beside " summary["skipped"] " refreshes the X server skipped and " length(late) " lines the program says missed their refresh)"
             exit failed > 0
         }
         function median(list,    v, m, i, j, t) {
@@ -139,12 +158,13 @@ lines_keep_pace()
         }' uncertainty=0.0005 "$1"
 }
 
-# usage: play_at PACE SECONDS FRAMES
-# Starts Kadrix on the looping text at PACE ms and counts for SECONDS.
+# usage: play_at PACE SECONDS FRAMES LOG
+# Starts Kadrix on the looping text at PACE ms, its frame log into LOG, and
+# counts for SECONDS.
 play_at()
 {
     printf '[TMainForm]\nTimer_Interval=%s\n' "$1" >"$store" || session_fail "cannot write $store"
-    kadrix_start "$KADRIX" "$text"
+    kadrix_start "$KADRIX" --frame-log "$4" "$text"
     x xdotool mousemove 1000 750 || session_fail "xdotool cannot move the pointer"
     session_step "counting refreshes at $1 ms"
     timeout $(($2 + 30)) "$X11FRAMES" "$2" "$MAIN_WINDOW" >"$3" 2>>"$SESSION_DIR/x11frames.log" ||
@@ -179,9 +199,10 @@ x xdotool mousemove 1000 750 || session_fail "xdotool cannot move the pointer"
 
 for pace in 10 20 40 50; do
     frames=$SESSION_DIR/frames-$pace.txt
-    play_at "$pace" 4 "$frames"
+    log=$SESSION_DIR/log-$pace.txt
+    play_at "$pace" 4 "$frames" "$log"
     printf '  %s\n' "$(grep '^summary' "$frames")"
-    if ! lines_keep_pace "$frames" "$pace"; then
+    if ! lines_keep_pace "$frames" "$pace" "$log"; then
         failed+=("$pace ms")
     fi
 done
@@ -192,7 +213,8 @@ session_step "minimised for a while at 40 ms"
 frames=$SESSION_DIR/frames-minimised.txt
 printf '[TMainForm]\nTimer_Interval=40\nWrap1_Checked=False\n\n[TMainForm.MRUManager]\nItem_0=%s\n' "$once" >"$store" ||
     session_fail "cannot write $store"
-kadrix_start "$KADRIX"
+log=$SESSION_DIR/log-minimised.txt
+kadrix_start "$KADRIX" --frame-log "$log"
 wait_title "$MAIN_WINDOW" "Kadrix: "
 "$X11FRAMES" 14 "$MAIN_WINDOW" >"$frames" 2>>"$SESSION_DIR/x11frames.log" &
 OBSERVER_PID=$!
@@ -216,7 +238,8 @@ OBSERVER_PID=
 printf '  %s\n' "$(grep '^summary' "$frames")"
 awk '$1 == "line" && $5 == "restored" { found = 1 } END { exit !found }' "$frames" ||
     session_fail "x11frames saw the window neither go nor come back"
-if ! lines_keep_pace "$frames" 40 150; then
+session_stop_process KADRIX_PID
+if ! lines_keep_pace "$frames" 40 "$log" 150; then
     failed+=("minimised at 40 ms")
 fi
 

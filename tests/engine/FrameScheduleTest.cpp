@@ -73,6 +73,7 @@ public:
             const FrameSchedule::Wait wait = schedule.Next();
             std::optional<std::uint64_t> refresh;
             Nanoseconds told = INT64_MAX;
+            Nanoseconds timeTold = 0;
             if (wait.refresh) {
                 refresh = *wait.refresh;
                 if (Stopped(TimeOf(*refresh)) || Stopped(now_))
@@ -80,8 +81,10 @@ public:
                 if (TimeOf(*refresh) <= now_) {
                     refresh = After(now_) - 1;
                     told = std::max(now_, Said(*refresh));
+                    timeTold = stampedWhenAsked_ ? told : Said(*refresh);
                 } else {
                     told = Said(*refresh) + latency_;
+                    timeTold = Said(*refresh);
                 }
             }
             const Nanoseconds deadline = wait.deadline ? std::max(*wait.deadline, now_) : INT64_MAX;
@@ -97,13 +100,19 @@ public:
                 next = busyTo_;
                 if (refresh) {
                     refresh = After(busyTo_) - 1;
+                    timeTold = Said(*refresh);
                     refreshFirst = true;
                 }
             }
             now_ = next;
             std::optional<FrameSchedule::Line> line;
+            if (refreshFirst && oddOneAfter_ && timeTold >= *oddOneAfter_) {
+                timeTold += oddBy_;
+                now_ += oddBy_;
+                oddOneAfter_.reset();
+            }
             if (refreshFirst)
-                line = schedule.Refreshed(*refresh, Said(*refresh), now_);
+                line = schedule.Refreshed(*refresh, timeTold, now_);
             else
                 line = schedule.Woken(now_);
             if (line)
@@ -140,6 +149,16 @@ public:
         const std::uint64_t mixed = (msc * 0x9E3779B97F4A7C15ull) >> 40;
         return TimeOf(msc) + Nanoseconds(mixed % std::uint64_t(jitter_));
     }
+    // A refresh asked for when it has come already is told with the time it
+    // was asked, not its own, as an X server with no display does.
+    void StampWhenAsked() { stampedWhenAsked_ = true; }
+    // The first refresh told after time after is told by later than the
+    // others, just this once.
+    void OddOneLate(Nanoseconds after, Nanoseconds by)
+    {
+        oddOneAfter_ = after;
+        oddBy_ = by;
+    }
     // The program does nothing in [from, to).
     void Busy(Nanoseconds from, Nanoseconds to)
     {
@@ -154,6 +173,9 @@ private:
     Nanoseconds now_ = 0;
     Nanoseconds latency_ = 50'000;
     Nanoseconds jitter_ = 0;
+    bool stampedWhenAsked_ = false;
+    std::optional<Nanoseconds> oddOneAfter_;
+    Nanoseconds oddBy_ = 0;
     Nanoseconds stopFrom_ = INT64_MAX;
     Nanoseconds stopTo_ = INT64_MAX;
     Nanoseconds busyFrom_ = INT64_MAX;
@@ -613,6 +635,59 @@ TEST(FrameSchedule, RefreshesToldLateAtFirstSpoilNothingAfter)
     ASSERT_GT(drawn.size(), 10u);
     for (std::size_t i = 0; i < drawn.size(); ++i)
         EXPECT_EQ(drawn[i].line.up.value_or(0), display.After(drawn[i].at)) << "line " << i;
+}
+
+// A refresh asked for after it came, told with the time it was asked (as
+// Xvfb does), is a refresh told late like any other: the period measured and
+// the lines' refreshes stay right.
+TEST(FrameSchedule, RefreshesToldWithTheTimeTheyWereAskedMislead)
+{
+    for (const std::uint32_t pace : {20u, 50u}) {
+        Display display(k60);
+        display.StampWhenAsked();
+        display.SetJitter(2 * kMs);
+        FrameSchedule schedule;
+        display.Warm(schedule, 10);
+        // Told so late that the refresh asked for next has often come.
+        display.SetLatency(Nanoseconds(display.Period()) * 3 / 4);
+        schedule.Start(display.Now(), pace);
+        const std::vector<Drawn> drawn = display.Run(schedule, display.Now() + 5000 * kMs);
+        EXPECT_NEAR(double(schedule.Period()), display.Period(), display.Period() * 2e-3) << pace << " ms";
+        std::size_t i = 1;
+        for (; i < drawn.size(); ++i)
+            EXPECT_GT(display.After(drawn[i].at), display.After(drawn[i - 1].at)) << pace << " ms, line " << i;
+    }
+}
+
+// At a slow pace the clock is asked for a refresh a second: one told three
+// refreshes late, or every one told up to two late (as a busy window system
+// may), is no sign of another clock: the refreshes keep leading, and what
+// was measured of them stays.
+TEST(FrameSchedule, RefreshesToldLateNowAndThenKeepLeading)
+{
+    struct Case {
+        const char* name;
+        Nanoseconds jitter;
+        Nanoseconds odd;
+    } cases[] = {
+        {"one three refreshes late", 2 * kMs, 50 * kMs},
+        {"each up to two late", 33 * kMs, 0},
+    };
+    for (const Case& c : cases) {
+        Display display(k60);
+        FrameSchedule schedule;
+        display.Warm(schedule, 10);
+        display.SetJitter(c.jitter);
+        if (c.odd)
+            display.OddOneLate(display.Now() + 2500 * kMs, c.odd);
+        schedule.Start(display.Now(), 1000);
+        const std::vector<Drawn> drawn = display.Run(schedule, display.Now() + 8500 * kMs);
+        ASSERT_EQ(drawn.size(), 8u) << c.name;
+        for (const Drawn& d : drawn)
+            EXPECT_TRUE(d.line.up.has_value()) << c.name << ": the timer took over";
+        EXPECT_TRUE(schedule.FollowsRefreshes()) << c.name;
+        EXPECT_NEAR(double(schedule.Period()), display.Period(), display.Period() * 1e-3) << c.name;
+    }
 }
 
 // The window moves to a screen of another refresh rate: the schedule
