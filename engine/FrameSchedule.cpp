@@ -231,6 +231,14 @@ std::optional<FrameSchedule::Line> FrameSchedule::Woken(Nanoseconds now)
     return DrawnByTimer(now);
 }
 
+void FrameSchedule::Finished(Nanoseconds now)
+{
+    if (lastTimerLine_)
+        lastTimerLine_ = now;
+    else if (live_ && lastLine_)
+        lastLine_ = std::max(*lastLine_, CurrentRefresh(now) + 1);
+}
+
 FrameSchedule::Wait FrameSchedule::Next() const
 {
     Wait wait;

@@ -62,6 +62,10 @@ public:
     std::optional<Line> Refreshed(std::uint64_t msc, Nanoseconds time, Nanoseconds now);
     // The deadline of Next() has come.
     std::optional<Line> Woken(Nanoseconds now);
+    // The line just drawn was complete at now: if that is later than the
+    // schedule took it to be, the line goes up later, and the next one with
+    // it.
+    void Finished(Nanoseconds now);
     Wait Next() const;
 
     // Whether the refreshes lead, and their period as measured (0 unknown).

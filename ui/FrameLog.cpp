@@ -32,7 +32,7 @@ const char kHead[] =
     "# time_ms when, in milliseconds from the start of the log, as the window system\n"
     "# reports it (- where it does not); refreshes: how many refreshes it stood, by\n"
     "# the reports, else by the schedule; missed: it went up after its refresh, or\n"
-    "# never (discarded).\n";
+    "# never (discarded, or 0 refreshes).\n";
 
 } // namespace
 
@@ -49,7 +49,7 @@ FrameLog::~FrameLog()
     WriteReady(true);
     QByteArray totals = "# " + QByteArray::number(qulonglong(lines_)) + " lines, " +
                         QByteArray::number(qulonglong(missed_)) + " missed their refresh, " +
-                        QByteArray::number(qulonglong(discarded_)) + " never shown";
+                        QByteArray::number(qulonglong(unseen_)) + " never shown";
     if (const Nanoseconds period = timer_->Schedule().Period())
         totals += "; refresh period " + QByteArray::number(double(period) / 1e6, 'f', 3) + " ms (" +
                   QByteArray::number(1e9 / double(period), 'f', 2) + " Hz)";
@@ -151,7 +151,8 @@ void FrameLog::Write(const Row& row, const Row* next)
                                               : row.schedule.missed);
     ++lines_;
     missed_ += missed ? 1 : 0;
-    discarded_ += row.discarded ? 1 : 0;
+    const bool unseen = row.discarded || (stood && *stood == 0);
+    unseen_ += unseen ? 1 : 0;
     QByteArray text = QByteArray::number(qulonglong(row.line)) + '\t' + Number(row.schedule.refresh) + '\t' +
                       Number(row.presented) + '\t' +
                       (row.presentedAt ? QByteArray::number(double(*row.presentedAt - start_) / 1e6, 'f', 3)

@@ -63,7 +63,7 @@ private:
     std::uint64_t frames_ = 0;
     std::uint64_t lines_ = 0;
     std::uint64_t missed_ = 0;
-    std::uint64_t discarded_ = 0;
+    std::uint64_t unseen_ = 0;
     bool headed_ = false;
 };
 

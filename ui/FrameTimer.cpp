@@ -101,6 +101,9 @@ void FrameTimer::Handle(const std::optional<FrameSchedule::Line>& line)
     if (line) {
         line_ = *line;
         emit timeout();
+        // The line is drawn by now: later than the schedule took it to be,
+        // on a busy machine, it goes up later.
+        schedule_.Finished(Now());
     }
     // The tick may have stopped or restarted the timer.
     if (active_)

@@ -277,12 +277,13 @@ void TMainForm::TimerTimer()
         frameLog_->BeforeLine();
     const std::uint64_t reads = playback_.Reads();
     Guarded([this] { playback_.TimerTimer(); });
+    const bool read = playback_.Reads() != reads;
     // The line goes up on the display's next refresh only if its picture is
     // complete by then: drawn now, not whenever the event loop gets to it.
     // A logged line is a picture of its own even where it repeats the last.
-    Label->ShowNow(frameLog_ != nullptr);
+    Label->ShowNow(frameLog_ && read);
     if (frameLog_)
-        frameLog_->AfterLine(playback_.LineNumber(), playback_.Reads() != reads);
+        frameLog_->AfterLine(playback_.LineNumber(), read);
 }
 
 void TMainForm::LogFrames(const QString& path)

@@ -115,8 +115,13 @@ public:
                 line = schedule.Refreshed(*refresh, timeTold, now_);
             else
                 line = schedule.Woken(now_);
-            if (line)
+            if (line) {
                 drawn.push_back({now_, *line});
+                if (drawing_ > 0) {
+                    now_ += drawing_;
+                    schedule.Finished(now_);
+                }
+            }
         }
     }
 
@@ -159,6 +164,9 @@ public:
         oddOneAfter_ = after;
         oddBy_ = by;
     }
+    // Drawing a line takes this long; Drawn::at stays when it began.
+    void SetDrawing(Nanoseconds drawing) { drawing_ = drawing; }
+    Nanoseconds Drawing() const { return drawing_; }
     // The program does nothing in [from, to).
     void Busy(Nanoseconds from, Nanoseconds to)
     {
@@ -173,6 +181,7 @@ private:
     Nanoseconds now_ = 0;
     Nanoseconds latency_ = 50'000;
     Nanoseconds jitter_ = 0;
+    Nanoseconds drawing_ = 0;
     bool stampedWhenAsked_ = false;
     std::optional<Nanoseconds> oddOneAfter_;
     Nanoseconds oddBy_ = 0;
@@ -687,6 +696,26 @@ TEST(FrameSchedule, RefreshesToldLateNowAndThenKeepLeading)
             EXPECT_TRUE(d.line.up.has_value()) << c.name << ": the timer took over";
         EXPECT_TRUE(schedule.FollowsRefreshes()) << c.name;
         EXPECT_NEAR(double(schedule.Period()), display.Period(), display.Period() * 1e-3) << c.name;
+    }
+}
+
+// A busy machine takes long to draw a line: one drawn so late that a
+// refresh came before it was complete goes up on the refresh after, and the
+// next line waits for that one.
+TEST(FrameSchedule, LineThatTookLongToDrawGoesUpLater)
+{
+    for (const std::uint32_t pace : {10u, 20u}) {
+        Display display(k60);
+        FrameSchedule schedule;
+        display.Warm(schedule, 10);
+        display.SetLatency(8 * kMs);
+        display.SetDrawing(10 * kMs);
+        schedule.Start(display.Now(), pace);
+        const std::vector<Drawn> drawn = display.Run(schedule, display.Now() + 1000 * kMs);
+        ASSERT_GT(drawn.size(), 20u);
+        for (std::size_t i = 1; i < drawn.size(); ++i)
+            EXPECT_GT(display.After(drawn[i].at + display.Drawing()), display.After(drawn[i - 1].at + display.Drawing()))
+                << pace << " ms: line " << i - 1 << " never seen";
     }
 }
 
