@@ -14,9 +14,13 @@ constexpr double kTolerance = 1e-4;
 // How far, in refreshes, a refresh may be told off the line of those told
 // before and still be one of them: window systems that time refreshes with
 // timers of their own tell of them milliseconds late, and one asked for
-// after it came may carry the time it was asked; never earlier.
+// after it came may carry the time it was asked; never earlier. Earlier
+// ones show the line to be crooked and straighten it. Further off than a
+// tenth of the refreshes since the last one, it is another clock: a screen
+// of another rate differs by a sixth at least (120 and 144 Hz).
 constexpr double kEarly = 0.3;
 constexpr double kLate = 2.5;
+constexpr double kOtherRate = 0.1;
 
 // Refreshes apart that two refreshes may be for their distance to be taken as
 // the period when a clock is taken up: farther apart, the window may have
@@ -29,6 +33,10 @@ constexpr std::uint64_t kNearRefreshes = 2;
 constexpr std::size_t kMostRefreshes = 128;
 // Fewer measured than this, and the line they lie on may still be crooked.
 constexpr std::size_t kYoung = 8;
+
+// A line due this near a refresh (in refreshes) is due all but on it: the
+// measured period may put it on either side.
+constexpr double kNearDue = 0.05;
 
 // The part of a refresh before its end in which a line drawn is taken to
 // go up on the refresh after: drawing takes time, and the times a clock
@@ -51,6 +59,8 @@ void FrameSchedule::Start(Nanoseconds now, std::uint32_t paceMs)
 {
     pace_ = Nanoseconds(paceMs) * 1'000'000;
     start_ = now;
+    lastDue_.reset();
+    dueNear_.reset();
     drawn_ = 0;
 }
 
@@ -69,14 +79,24 @@ Nanoseconds FrameSchedule::TimeOf(double msc) const
     return reference_->time + static_cast<Nanoseconds>(std::llround((msc - double(reference_->msc)) * period_));
 }
 
-double FrameSchedule::Due(std::uint64_t line) const
+double FrameSchedule::NextDue() const
 {
-    return MscAt(start_ + Nanoseconds(line) * pace_);
+    if (!lastDue_)
+        lastDue_ = MscAt(start_ + Nanoseconds(drawn_) * pace_);
+    return *lastDue_ + double(pace_) / period_;
 }
 
 std::uint64_t FrameSchedule::Target() const
 {
-    std::uint64_t target = Ceil(Due(drawn_ + 1) - kTolerance);
+    const double due = NextDue();
+    std::uint64_t target = Ceil(due - kTolerance);
+    // A line due all but on a refresh goes on the same side of it as the
+    // line before, if that one was due all but on one too: the period is
+    // measured, and a pace of a whole number of refreshes would otherwise
+    // give lines a refresh short and a refresh long by turns.
+    const double nearest = std::round(due);
+    if (std::abs(due - nearest) < kNearDue && dueNear_)
+        target = Ceil(nearest) + (*dueNear_ ? 1 : 0);
     if (lastLine_)
         target = std::max(target, *lastLine_ + 1);
     return target;
@@ -98,16 +118,16 @@ Nanoseconds FrameSchedule::Grace() const
 void FrameSchedule::Fit()
 {
     // The refreshes' times are late by anything from nothing upwards, never
-    // early: the line below all of them that lies closest to them is the
-    // edge of their lower hull over their mean (the least sum of distances
-    // above a line below every point).
+    // early: the line they lie on runs below all of them, along an edge of
+    // their lower hull, the one over the middle of their span (the least sum
+    // of distances above a line below every point, each point weighing as
+    // much of the span as it stands for: a clock is asked for every refresh
+    // when it is taken up, later only for a few).
     const Refresh& first = refreshes_.front();
     auto x = [&](const Refresh& r) { return double(r.msc - first.msc); };
     auto y = [&](const Refresh& r) { return double(r.time - first.time); };
     std::vector<std::size_t> hull;
-    double mean = 0;
     for (std::size_t i = 0; i < refreshes_.size(); ++i) {
-        mean += x(refreshes_[i]);
         while (hull.size() >= 2) {
             const Refresh& a = refreshes_[hull[hull.size() - 2]];
             const Refresh& b = refreshes_[hull.back()];
@@ -118,9 +138,9 @@ void FrameSchedule::Fit()
         }
         hull.push_back(i);
     }
-    mean /= double(refreshes_.size());
+    const double middle = x(refreshes_.back()) / 2;
     std::size_t edge = 0;
-    while (edge + 2 < hull.size() && x(refreshes_[hull[edge + 1]]) < mean)
+    while (edge + 2 < hull.size() && x(refreshes_[hull[edge + 1]]) < middle)
         ++edge;
     const Refresh& a = refreshes_[hull[edge]];
     const Refresh& b = refreshes_[hull[edge + 1]];
@@ -132,6 +152,7 @@ void FrameSchedule::TakeUp(const Refresh& before, const Refresh& refresh)
 {
     refreshes_.assign({before, refresh});
     Fit();
+    lastDue_.reset();
     live_ = true;
     strays_ = 0;
 }
@@ -158,11 +179,15 @@ void FrameSchedule::Measure(const Refresh& refresh)
     const bool young = refreshes_.size() < kYoung;
     const bool displayPace = between >= double(kFastestRefresh) && between <= double(kSlowestRefresh);
     const double stray = double(refresh.msc) - MscAt(refresh.time);
-    if ((stray <= kEarly && stray >= -kLate) || (young && displayPace)) {
+    const double otherRate = kOtherRate * double(apart);
+    if ((stray <= std::max(kEarly, otherRate) && stray >= -std::max(kLate, otherRate)) || (young && displayPace)) {
         refreshes_.push_back(refresh);
         if (refreshes_.size() > kMostRefreshes)
             refreshes_.erase(refreshes_.begin());
         Fit();
+        // Lines placed on a line still crooked would carry its fault on.
+        if (young)
+            lastDue_.reset();
         live_ = period_ >= double(kFastestRefresh) && period_ <= double(kSlowestRefresh);
         strays_ = 0;
         return;
@@ -188,6 +213,7 @@ std::optional<FrameSchedule::Line> FrameSchedule::Refreshed(std::uint64_t msc, N
         reference_.reset();
         refreshes_.clear();
         period_ = 0;
+        lastDue_.reset();
         lastLine_.reset();
         live_ = false;
     }
@@ -222,6 +248,7 @@ std::optional<FrameSchedule::Line> FrameSchedule::Woken(Nanoseconds now)
         Line line = DrawnByTimer(now);
         // This line is late already: the grid goes on from it.
         start_ = now - Nanoseconds(drawn_) * pace_;
+        lastDue_.reset();
         line.refresh = target;
         line.missed = true;
         return line;
@@ -251,6 +278,11 @@ FrameSchedule::Wait FrameSchedule::Next() const
         } else {
             wait.refresh = target - 1;
             wait.deadline = TimeOf(double(target - 1)) + Grace();
+            // A clock just taken up is measured at every refresh until the
+            // line its refreshes lie on is straight, so that the first lines
+            // are placed as well as the later ones.
+            if (refreshes_.size() < kYoung)
+                wait.refresh = std::min(*wait.refresh, last_->msc + 1);
         }
         return wait;
     }
@@ -263,6 +295,7 @@ FrameSchedule::Wait FrameSchedule::Next() const
 
 void FrameSchedule::FollowRefreshes()
 {
+    lastDue_.reset();
     // The line the timer drew last stands from the first refresh after it.
     if (lastTimerLine_) {
         const std::uint64_t after = Floor(MscAt(*lastTimerLine_) + kLastQuarter) + 1;
@@ -273,13 +306,22 @@ void FrameSchedule::FollowRefreshes()
 
 FrameSchedule::Line FrameSchedule::Drawn(std::uint64_t target, std::uint64_t earliest)
 {
+    const double due = NextDue();
+    const double nearest = std::round(due);
+    if (std::abs(due - nearest) < kNearDue)
+        dueNear_ = double(target) > nearest;
+    else
+        dueNear_.reset();
     const std::uint64_t up = std::max(target, earliest);
     ++drawn_;
+    lastDue_ = due;
     lastLine_ = up;
     // So far behind that the next line would be due before this one goes
     // up: the grid moves on, rather than lines following in a burst.
-    if (Due(drawn_ + 1) < double(up))
+    if (NextDue() < double(up)) {
+        lastDue_ = double(up);
         start_ = TimeOf(double(up)) - Nanoseconds(drawn_) * pace_;
+    }
     return {target, up, earliest > target};
 }
 
@@ -287,8 +329,10 @@ FrameSchedule::Line FrameSchedule::DrawnByTimer(Nanoseconds now)
 {
     ++drawn_;
     lastTimerLine_ = now;
-    if (start_ + Nanoseconds(drawn_ + 1) * pace_ <= now)
+    if (start_ + Nanoseconds(drawn_ + 1) * pace_ <= now) {
         start_ = now - Nanoseconds(drawn_) * pace_;
+        lastDue_.reset();
+    }
     return {};
 }
 

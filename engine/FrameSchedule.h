@@ -79,7 +79,7 @@ private:
     };
 
     // The next line's place on the refresh grid, in refreshes.
-    double Due(std::uint64_t line) const;
+    double NextDue() const;
     std::uint64_t Target() const;
     Nanoseconds TimeOf(double msc) const;
     double MscAt(Nanoseconds time) const;
@@ -96,8 +96,14 @@ private:
     Nanoseconds start_ = 0;
     Nanoseconds pace_ = 0;
     std::uint64_t drawn_ = 0;
-    // The grid's start in refreshes, while they lead.
-    double startMsc_ = 0;
+    // Where on the refreshes the last line was due, while they lead: placed
+    // on them once, then moved on by the pace in refreshes line by line, so
+    // that the period, as it is measured better, moves the lines to come,
+    // never the grid behind them.
+    mutable std::optional<double> lastDue_;
+    // Whether the last line, due all but on a refresh, went on the one
+    // after it; none when it was not due near one.
+    std::optional<bool> dueNear_;
     // The refresh the last line went up on, or will.
     std::optional<std::uint64_t> lastLine_;
     // When the last line was drawn by the timer.
