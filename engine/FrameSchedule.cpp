@@ -34,6 +34,10 @@ constexpr std::size_t kMostRefreshes = 128;
 // Fewer measured than this, and the line they lie on may still be crooked.
 constexpr std::size_t kYoung = 8;
 
+// How long the first lines wait for a clock that is there but has not told
+// of two refreshes yet: two of the slowest display's.
+constexpr Nanoseconds kWaitForClock = 2 * FrameSchedule::kSlowestRefresh;
+
 // A line due this near a refresh (in refreshes) is due all but on it: the
 // measured period may put it on either side.
 constexpr double kNearDue = 0.05;
@@ -54,6 +58,12 @@ std::uint64_t Floor(double msc)
 }
 
 } // namespace
+
+void FrameSchedule::ExpectClock(Nanoseconds now)
+{
+    if (!clockSince_)
+        clockSince_ = now;
+}
 
 void FrameSchedule::Start(Nanoseconds now, std::uint32_t paceMs)
 {
@@ -218,6 +228,7 @@ std::optional<FrameSchedule::Line> FrameSchedule::Refreshed(std::uint64_t msc, N
         live_ = false;
     }
     const bool wasLive = live_;
+    ++told_;
     Measure({msc, time});
     if (!live_)
         return std::nullopt; // the timer leads
@@ -253,9 +264,17 @@ std::optional<FrameSchedule::Line> FrameSchedule::Woken(Nanoseconds now)
         line.missed = true;
         return line;
     }
-    if (now < start_ + Nanoseconds(drawn_ + 1) * pace_)
+    if (now < TimerDeadline())
         return std::nullopt;
     return DrawnByTimer(now);
+}
+
+Nanoseconds FrameSchedule::TimerDeadline() const
+{
+    const Nanoseconds due = start_ + Nanoseconds(drawn_ + 1) * pace_;
+    if (reference_ || !clockSince_)
+        return due;
+    return std::max(due, *clockSince_ + kWaitForClock);
 }
 
 void FrameSchedule::Finished(Nanoseconds now)
@@ -269,8 +288,14 @@ void FrameSchedule::Finished(Nanoseconds now)
 FrameSchedule::Wait FrameSchedule::Next() const
 {
     Wait wait;
-    if (!Running())
+    if (!Running()) {
+        // Measured while nothing plays, once, so that the first line finds
+        // it ready; a clock that does not tell of a display's refreshes is
+        // given up.
+        if (clockSince_ && refreshes_.size() < kYoung && told_ < 2 * kYoung && (live_ || told_ < 3))
+            wait.refresh = last_ ? last_->msc + 1 : 0;
         return wait;
+    }
     if (live_) {
         const std::uint64_t target = Target();
         if (last_->msc + 1 >= target) {
@@ -289,7 +314,7 @@ FrameSchedule::Wait FrameSchedule::Next() const
     // Without the refreshes leading, the next refresh is asked for all the
     // same: it tells whether they have come back.
     wait.refresh = last_ ? last_->msc + 1 : 0;
-    wait.deadline = start_ + Nanoseconds(drawn_ + 1) * pace_;
+    wait.deadline = TimerDeadline();
     return wait;
 }
 

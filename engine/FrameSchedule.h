@@ -53,6 +53,10 @@ public:
         std::optional<Nanoseconds> deadline;
     };
 
+    // The window system has a refresh clock for the window, from now: it is
+    // measured before any line needs it, and the first lines wait a little
+    // for it rather than follow the timer alone.
+    void ExpectClock(Nanoseconds now);
     void Start(Nanoseconds now, std::uint32_t paceMs);
     void Stop();
     bool Running() const { return pace_ > 0; }
@@ -91,6 +95,7 @@ private:
     Line Drawn(std::uint64_t target, std::uint64_t earliest);
     Line DrawnByTimer(Nanoseconds now);
     Nanoseconds Grace() const;
+    Nanoseconds TimerDeadline() const;
 
     // The grid: start, pace and lines drawn since the start.
     Nanoseconds start_ = 0;
@@ -112,6 +117,8 @@ private:
     // The clock: the refresh last told, the refreshes measured, and the
     // line they lie on: a reference refresh and the period.
     std::optional<Refresh> last_;
+    std::optional<Nanoseconds> clockSince_;
+    std::uint64_t told_ = 0;
     std::vector<Refresh> refreshes_;
     std::optional<Refresh> reference_;
     double period_ = 0;

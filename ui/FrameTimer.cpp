@@ -35,8 +35,16 @@ void FrameTimer::SetClock(std::unique_ptr<RefreshClock> clock)
     clock_ = std::move(clock);
     clockChosen_ = true;
     asked_.reset();
-    if (clock_)
+    if (clock_) {
         connect(clock_.get(), &RefreshClock::refreshed, this, &FrameTimer::Refreshed);
+        schedule_.ExpectClock(Now());
+        Arm();
+    }
+}
+
+void FrameTimer::WindowShown()
+{
+    FindClock();
 }
 
 void FrameTimer::FindClock()
@@ -105,9 +113,9 @@ void FrameTimer::Handle(const std::optional<FrameSchedule::Line>& line)
         // on a busy machine, it goes up later.
         schedule_.Finished(Now());
     }
-    // The tick may have stopped or restarted the timer.
-    if (active_)
-        Arm();
+    // The tick may have stopped or restarted the timer; stopped, the clock
+    // may still be measured.
+    Arm();
 }
 
 void FrameTimer::Refreshed(quint64 msc, qint64 time)

@@ -37,6 +37,9 @@ public:
     // Milliseconds to the latest time the next tick comes at, -1 when stopped.
     qint64 remainingTime() const;
 
+    // The window is up: its refresh clock is found and measured before the
+    // first line needs it.
+    void WindowShown();
     // The clock to follow instead of the window system's (tests), or none.
     void SetClock(std::unique_ptr<RefreshClock> clock);
     RefreshClock* Clock() const { return clock_.get(); }

@@ -378,6 +378,7 @@ void TMainForm::showEvent(QShowEvent* event)
     }
     QMainWindow::showEvent(event);
     placement_->Shown();
+    Timer->WindowShown();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

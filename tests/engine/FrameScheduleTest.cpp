@@ -376,6 +376,50 @@ TEST(FrameSchedule, ColdStartFollowsTheRefreshesOnceTheyCome)
         ASSERT_EQ(stood, 1u);
 }
 
+// A clock that is there but has not been measured yet: the first line
+// waits for it, a refresh or two, rather than go up by the timer with the
+// next one on the same refresh.
+TEST(FrameSchedule, FirstLinesWaitForAClockNotMeasuredYet)
+{
+    for (const std::uint32_t pace : {10u, 20u}) {
+        Display display(k60);
+        FrameSchedule schedule;
+        const Nanoseconds start = display.TimeOf(30) + 2 * kMs;
+        display.SetNow(start);
+        schedule.ExpectClock(start);
+        schedule.Start(start, pace);
+        const std::vector<Drawn> drawn = display.Run(schedule, start + 500 * kMs);
+        ASSERT_GE(drawn.size(), 20u);
+        EXPECT_LT(drawn.front().at, start + 60 * kMs) << pace << " ms";
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            EXPECT_TRUE(drawn[i].line.up.has_value()) << pace << " ms, line " << i << " came on the timer";
+            if (i > 0)
+                EXPECT_GT(*drawn[i].line.up, *drawn[i - 1].line.up) << pace << " ms, line " << i;
+        }
+    }
+}
+
+// A clock is measured while nothing plays, once: a few refreshes asked for
+// one after the other, then nothing more.
+TEST(FrameSchedule, ClockIsMeasuredOnceBeforePlaying)
+{
+    Display display(k60);
+    FrameSchedule schedule;
+    display.SetNow(display.TimeOf(10) + kMs);
+    schedule.ExpectClock(display.Now());
+    int asked = 0;
+    while (const auto refresh = schedule.Next().refresh) {
+        ASSERT_LT(++asked, 100) << "asks on and on";
+        const std::uint64_t msc = std::max(*refresh, display.After(display.Now()));
+        display.SetNow(display.TimeOf(msc));
+        EXPECT_FALSE(schedule.Refreshed(msc, display.TimeOf(msc), display.Now()));
+    }
+    EXPECT_LE(asked, 10);
+    EXPECT_TRUE(schedule.FollowsRefreshes());
+    EXPECT_NEAR(double(schedule.Period()), display.Period(), 1000);
+    EXPECT_FALSE(schedule.Next().deadline);
+}
+
 // Refreshes stop (the window minimised, the screen blanked): after a short
 // wait the time grid takes over, so playback goes on at its pace; when they
 // come again they lead again, without a burst of lines.

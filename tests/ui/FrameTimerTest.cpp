@@ -48,8 +48,8 @@ class FrameTimerTest : public QObject {
     Q_OBJECT
 
 private:
-    // A timer on a fake clock that has told of two refreshes, the latest
-    // one, number 101, just now.
+    // A timer on a fake clock that has been measured: it told of eight
+    // refreshes, the latest one, number 101, just now.
     struct Rig {
         QWidget window;
         FrameTimer* timer = new FrameTimer(&window);
@@ -64,8 +64,8 @@ private:
             timer->SetClock(std::move(fake));
             QObject::connect(timer, &FrameTimer::timeout, timer, [this] { ++ticks; });
             at101 = Now();
-            clock->Tell(100, at101 - kPeriod);
-            clock->Tell(101, at101);
+            for (std::uint64_t msc = 94; msc <= 101; ++msc)
+                clock->Tell(msc, TimeOf(msc));
         }
         Nanoseconds TimeOf(std::uint64_t msc) const { return at101 + Nanoseconds(msc - 101) * kPeriod; }
     };
@@ -143,6 +143,25 @@ private slots:
         QTRY_COMPARE(rig.ticks, 1);
         QVERIFY2(rig.timer->Line().up.has_value(), "drawn for a refresh, not by the timer alone");
         QVERIFY(rig.timer->Schedule().FollowsRefreshes());
+    }
+
+    // A clock is measured as soon as it is there, before anything plays:
+    // each refresh told asks for the next, until it is measured.
+    void measuresTheClockBeforeAnythingPlays()
+    {
+        QWidget window;
+        FrameTimer timer(&window);
+        auto fake = std::make_unique<FakeClock>();
+        FakeClock* clock = fake.get();
+        timer.SetClock(std::move(fake));
+        QCOMPARE(clock->asked, (std::vector<std::uint64_t>{0}));
+        const Nanoseconds at = Now();
+        for (std::uint64_t msc = 50; msc < 70; ++msc)
+            clock->Tell(msc, at + Nanoseconds(msc - 50) * kPeriod);
+        QVERIFY2(clock->asked.size() >= 8 && clock->asked.size() <= 10,
+                 qPrintable(QString::number(clock->asked.size())));
+        QVERIFY(timer.Schedule().FollowsRefreshes());
+        QVERIFY(!timer.isActive());
     }
 
     void stopAsksTheClockForNothingMore()
