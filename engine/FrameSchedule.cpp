@@ -34,6 +34,11 @@ constexpr std::size_t kMostRefreshes = 128;
 // Fewer measured than this, and the line they lie on may still be crooked.
 constexpr std::size_t kYoung = 8;
 
+// The span of refreshes over which the period is measured well enough to
+// place lines by it alone: a millisecond of lateness in a refresh's time is a
+// thousandth of it.
+constexpr Nanoseconds kSettled = 1'000'000'000;
+
 // How long the first lines wait for a clock that is there but has not told
 // of two refreshes yet: two of the slowest display's.
 constexpr Nanoseconds kWaitForClock = 2 * FrameSchedule::kSlowestRefresh;
@@ -195,8 +200,10 @@ void FrameSchedule::Measure(const Refresh& refresh)
         if (refreshes_.size() > kMostRefreshes)
             refreshes_.erase(refreshes_.begin());
         Fit();
-        // Lines placed on a line still crooked would carry its fault on.
-        if (young)
+        // Until the refreshes measured span a while, the period is only
+        // roughly known: lines placed by it line after line would carry its
+        // fault on, so they are placed on the time grid afresh each time.
+        if (refreshes_.back().time - refreshes_.front().time < kSettled)
             lastDue_.reset();
         live_ = period_ >= double(kFastestRefresh) && period_ <= double(kSlowestRefresh);
         strays_ = 0;

@@ -673,9 +673,9 @@ TEST(FrameSchedule, RefreshTimesToldLateKeepTheLinesOnTheirRefreshes)
         schedule.Start(start, 50);
         const std::vector<Drawn> drawn = display.Run(schedule, start + 4000 * kMs);
         ASSERT_GT(drawn.size(), 70u);
-        // Once the clock has been measured for a second, every line stands
-        // its three refreshes.
-        const std::vector<Drawn> settled(drawn.begin() + 20, drawn.end());
+        // Every line stands its three refreshes, but the first, which the
+        // timer led while the clock was measured.
+        const std::vector<Drawn> settled(drawn.begin() + 1, drawn.end());
         for (std::uint64_t stood : Stood(UpOn(settled)))
             EXPECT_EQ(stood, 3u) << jitter / kMs << " ms late at most, started " << offset / kMs << " ms after a refresh";
         // Within the jitter over the span measured.
