@@ -39,6 +39,10 @@ constexpr std::size_t kYoung = 8;
 // thousandth of it.
 constexpr Nanoseconds kSettled = 1'000'000'000;
 
+// How far, in refreshes, lines placed by a period roughly known may have
+// strayed from the time grid before they are put back on it.
+constexpr double kStrayed = 0.25;
+
 // How long the first lines wait for a clock that is there but has not told
 // of two refreshes yet: two of the slowest display's.
 constexpr Nanoseconds kWaitForClock = 2 * FrameSchedule::kSlowestRefresh;
@@ -166,6 +170,7 @@ void FrameSchedule::Fit()
 void FrameSchedule::TakeUp(const Refresh& before, const Refresh& refresh)
 {
     refreshes_.assign({before, refresh});
+    settled_ = false;
     Fit();
     lastDue_.reset();
     live_ = true;
@@ -200,11 +205,19 @@ void FrameSchedule::Measure(const Refresh& refresh)
         if (refreshes_.size() > kMostRefreshes)
             refreshes_.erase(refreshes_.begin());
         Fit();
-        // Until the refreshes measured span a while, the period is only
-        // roughly known: lines placed by it line after line would carry its
-        // fault on, so they are placed on the time grid afresh each time.
-        if (refreshes_.back().time - refreshes_.front().time < kSettled)
+        // Lines placed on a line of a few refreshes, which may be crooked,
+        // are placed afresh on a better one. Until the refreshes measured
+        // span a while, the period is only roughly known, and the lines
+        // placed by it line after line carry its fault on: once it is known
+        // well, they are put back on the time grid, once, and only if they
+        // have strayed from it.
+        if (young)
             lastDue_.reset();
+        if (!settled_ && refreshes_.back().time - refreshes_.front().time >= kSettled) {
+            settled_ = true;
+            if (lastDue_ && Running() && std::abs(*lastDue_ - MscAt(start_ + Nanoseconds(drawn_) * pace_)) > kStrayed)
+                lastDue_.reset();
+        }
         live_ = period_ >= double(kFastestRefresh) && period_ <= double(kSlowestRefresh);
         strays_ = 0;
         return;

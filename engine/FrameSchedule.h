@@ -123,6 +123,8 @@ private:
     std::optional<Refresh> reference_;
     double period_ = 0;
     int strays_ = 0;
+    // The refreshes measured span long enough for the period to be known.
+    bool settled_ = false;
     bool live_ = false;
 };
 
