@@ -33,10 +33,12 @@ trap frames_end EXIT
 # usage: lines_keep_pace FRAMES PACE LOG [LINES]
 # The rule, for what x11frames saw (FRAMES) of playback at PACE ms on a
 # display of refresh period T: every line is on screen, for ⌊P/T⌋ or ⌈P/T⌉
-# refreshes, for exactly one when P < T; and the lines stand on one grid of
-# the pace, the k-th k·max(P, T)/T refreshes on, each within one refresh of
-# where it puts them, so that the pace neither drifts nor makes up for lost
-# time in a burst. With LINES, the lines of a file played once through: the
+# refreshes, for exactly one when P < T (a twentieth of them may stand a
+# refresh more or less: the X server times each client's refreshes with a
+# timer of its own); and the lines stand on one grid of the pace, the k-th
+# k·max(P, T)/T refreshes on, each within two refreshes of where it puts
+# them, so that the pace neither drifts nor makes up for lost time in a
+# burst. With LINES, the lines of a file played once through: the
 # first line seen is its first and the last its last, so that the lines
 # played while the window was hidden count too, and the last one stays.
 # Only where the display's clock itself skipped refreshes (a busy X server),
@@ -118,9 +120,20 @@ lines_keep_pace()
             if (excused > n / 10)
                 fail("too busy: " excused " of " n " lines off their refreshes: the X server skipped " summary["skipped"] " refreshes, the program missed " length(late))
 
+            # A line on no refresh at all is never allowed; a refresh more
+            # or less now and then is: the X server times the refreshes of
+            # each client with a timer of its own, so the observer and the
+            # program may put a line a refresh apart.
             for (i = 1; i <= n; i++)
-                if (state[i] == "whole" && !moved[i] && !skipped[i] && (refreshes[i] < low || refreshes[i] > high))
-                    fail("line " i " was on " refreshes[i] " refreshes, not " (low == high ? low : low " or " high))
+                if (state[i] == "whole" && !moved[i] && !skipped[i] && (refreshes[i] < low || refreshes[i] > high)) {
+                    off++
+                    if (refreshes[i] == 0 || refreshes[i] < low - 1 || refreshes[i] > high + 1)
+                        fail("line " i " was on " refreshes[i] " refreshes, not " (low == high ? low : low " or " high))
+                    else
+                        offline = offline " " i ":" refreshes[i]
+                }
+            if (off > n / 20)
+                fail("lines on other numbers of refreshes than " (low == high ? low : low " or " high) ":" offline)
 
             # Where each line stands against the grid, in refreshes; of each
             # grid, the middle line is the reference.
@@ -136,17 +149,18 @@ lines_keep_pace()
                 for (i = back - 1; i >= 1 && !before; i--) if (i in at) before = seg[i]
                 for (i = back + 1; i <= n && !after; i++) if (i in at) after = seg[i]
                 if (before && after) {
-                    if (middle[after] - middle[before] > 1 || middle[before] - middle[after] > 1)
+                    if (middle[after] - middle[before] > 2 || middle[before] - middle[after] > 2)
                         fail(sprintf("after the window came back the lines stand %+.2f refreshes off the pace", middle[after] - middle[before]))
                 } else {
                     fail("too few lines on either side of the hidden while to tell whether playback went on")
                 }
             }
-            slack = 1 + uncertainty * (msc[n] - msc[1])
+            slack = 2 + uncertainty * (msc[n] - msc[1])
             for (i = 1; i <= n; i++)
                 if ((i in at) && (at[i] - middle[seg[i]] > slack || middle[seg[i]] - at[i] > slack))
                     fail(sprintf("line %d (of the run %d) stands %+.2f refreshes off the pace", i, index_[i], at[i] - middle[seg[i]]))
             if (failed > 8) print "  and " failed - 8 " more"
+            if (offline) print "  (a refresh more or less:" offline ")"
             if (excused) print "  (" excused " lines off their refreshes beside " summary["skipped"] " refreshes the X server skipped and " length(late) " lines the program says missed their refresh)"
             exit failed > 0
         }
