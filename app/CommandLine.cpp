@@ -13,7 +13,7 @@ namespace kadrix {
 namespace {
 
 const char kHelp[] =
-    "Usage: Kadrix [QT-OPTION...] [--] [FILE]\n"
+    "Usage: Kadrix [QT-OPTION...] [--frame-log LOG] [--] [FILE]\n"
     "Shows a text file one line at a time in a large caption.\n"
     "\n"
     "FILE opens at start as if chosen with Файл > Открыть; a relative name is\n"

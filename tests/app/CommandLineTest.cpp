@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "Error.h"
 #include "FileNames.h"
 
 #include <QtTest>
@@ -38,7 +39,7 @@ private slots:
     void HelpNamesTheOptions()
     {
         const QString help = InfoText({"Kadrix", "--help"}).value();
-        for (const char* word : {"--help", "--version", "FILE", "-platform", "ignored"})
+        for (const char* word : {"--help", "--version", "--frame-log", "FILE", "-platform", "ignored"})
             QVERIFY2(help.contains(QLatin1String(word)), word);
     }
 
@@ -75,6 +76,50 @@ private slots:
     {
         QCOMPARE(StartFile({"Kadrix"}, "/home/u"), std::nullopt);
         QCOMPARE(StartFile({"Kadrix", "--"}, "/home/u"), std::nullopt);
+    }
+
+    // The frame log's option is taken out of the arguments, so that what is
+    // left names the file to play.
+    void FrameLogIsTakenOut_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("log");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("none") << QStringList{"a.txt"} << "" << QStringList{"a.txt"};
+        QTest::newRow("before the file") << QStringList{"--frame-log", "f.log", "a.txt"} << "/home/u/f.log"
+                                         << QStringList{"a.txt"};
+        QTest::newRow("after the file") << QStringList{"a.txt", "--frame-log", "/tmp/f.log"} << "/tmp/f.log"
+                                        << QStringList{"a.txt"};
+        QTest::newRow("with =") << QStringList{"--frame-log=logs/f.log", "a.txt"} << "/home/u/logs/f.log"
+                                << QStringList{"a.txt"};
+        QTest::newRow("a file after --") << QStringList{"--", "--frame-log"} << ""
+                                         << QStringList{"--", "--frame-log"};
+        QTest::newRow("the log named like an option") << QStringList{"--frame-log", "-x", "a.txt"} << "/home/u/-x"
+                                                      << QStringList{"a.txt"};
+    }
+    void FrameLogIsTakenOut()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, log);
+        QFETCH(QStringList, left);
+        QStringList all = QStringList{"Kadrix"} + arguments;
+        const std::optional<QString> taken = kadrix::TakeFrameLog(all, "/home/u");
+        QCOMPARE(taken.value_or(QString()), log);
+        QCOMPARE(all, QStringList{"Kadrix"} + left);
+    }
+
+    void FrameLogWithoutANameIsAMistake_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("last") << QStringList{"a.txt", "--frame-log"};
+        QTest::newRow("before --") << QStringList{"--frame-log", "--", "a.txt"};
+        QTest::newRow("empty after =") << QStringList{"--frame-log="};
+    }
+    void FrameLogWithoutANameIsAMistake()
+    {
+        QFETCH(QStringList, arguments);
+        QStringList all = QStringList{"Kadrix"} + arguments;
+        QVERIFY_THROWS_EXCEPTION(kadrix::Error, kadrix::TakeFrameLog(all, "/home/u"));
     }
 
     void OnlyTheFirstNameOpens()

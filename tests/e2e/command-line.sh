@@ -2,7 +2,8 @@
 # End to end: the command line. --help and --version answer without a
 # display; a file named on the command line (relative, beside a Qt option)
 # plays at start under its full path; a name that is no readable file brings
-# the error box and the window stays.
+# the error box and the window stays; --frame-log writes its log, and a
+# mistake in it ends the run at once.
 #
 # usage: command-line.sh KADRIX-BINARY X11SHOT-BINARY
 set -u
@@ -111,5 +112,37 @@ exit_through_menu
 # Kept as its bytes, in Qt's form for bytes.
 grep -qxF "Item_1=@ByteArray($here/\\xcf\\xf0\\xe8.txt)" "$XDG_CONFIG_HOME/Orvanta/Kadrix.conf" ||
     session_fail "the recent list does not hold the bytes of the name: $(cat "$XDG_CONFIG_HOME/Orvanta/Kadrix.conf")"
+
+# The frame log: a mistake in its option ends the run before any window;
+# given a file, it gets a row for every line shown.
+session_step "--frame-log without a name, and into a folder that is not there"
+for arguments in "--frame-log" "--frame-log= lines.txt" "--frame-log no/such/folder/f.log lines.txt"; do
+    # shellcheck disable=SC2086
+    out=$(cd "$SESSION_DIR" && timeout 20 "$KADRIX" $arguments 2>&1)
+    status=$?
+    [ "$status" -eq 2 ] || session_fail "Kadrix $arguments ended with $status: $out"
+    [[ $out == *"Kadrix: "*frame*log* ]] || session_fail "Kadrix $arguments said: $out"
+done
+[ -z "$(kadrix_windows)" ] || session_fail "a window is left: $(kadrix_windows)"
+
+printf '[TMainForm]\nTimer_Interval=100\n' >"$XDG_CONFIG_HOME/Orvanta/Kadrix.conf"
+run_kadrix --frame-log frames.log lines.txt
+wait_window_type NORMAL "the main window"
+MAIN_WINDOW=$FOUND_WINDOW
+session_step "waiting for eight lines in the frame log"
+deadline=$((SECONDS + SESSION_WAIT))
+until [ "$(grep -c '^[0-9]' "$SESSION_DIR/frames.log" 2>/dev/null)" -ge 8 ]; do
+    kadrix_alive
+    [ "$SECONDS" -lt "$deadline" ] || session_fail "the frame log has $(grep -c '^[0-9]' "$SESSION_DIR/frames.log" 2>/dev/null) rows"
+    sleep 0.1
+done
+session_step "leaving through File > Exit"
+exit_through_menu
+[ "$KADRIX_STATUS" -eq 0 ] || session_fail "Kadrix exited with status $KADRIX_STATUS"
+# The lines of the four-line file in turn, and the totals at the end.
+numbers=$(awk -F'\t' '/^[0-9]/ { printf "%s", $1 }' "$SESSION_DIR/frames.log")
+[[ $numbers == 1234512345* ]] || session_fail "the frame log has the lines $numbers"
+tail -n 1 "$SESSION_DIR/frames.log" | grep -Eq '^# [0-9]+ lines, [0-9]+ missed their refresh' ||
+    session_fail "the frame log ends with: $(tail -n 1 "$SESSION_DIR/frames.log")"
 
 echo "PASSED"
