@@ -393,8 +393,9 @@ TEST(FrameSchedule, FirstLinesWaitForAClockNotMeasuredYet)
         EXPECT_LT(drawn.front().at, start + 60 * kMs) << pace << " ms";
         for (std::size_t i = 0; i < drawn.size(); ++i) {
             EXPECT_TRUE(drawn[i].line.up.has_value()) << pace << " ms, line " << i << " came on the timer";
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_GT(*drawn[i].line.up, *drawn[i - 1].line.up) << pace << " ms, line " << i;
+            }
         }
     }
 }
@@ -646,8 +647,9 @@ TEST(FrameSchedule, RefreshToldAfterTheNextOneCameCountsThatOne)
         for (std::size_t i = 0; i < drawn.size(); ++i) {
             const std::uint64_t really = display.After(drawn[i].at);
             EXPECT_EQ(drawn[i].line.up.value_or(really), really) << pace << " ms, line " << i;
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_GT(really, display.After(drawn[i - 1].at)) << pace << " ms, line " << i << " never seen";
+            }
         }
     }
 }
