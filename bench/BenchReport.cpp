@@ -36,6 +36,9 @@ namespace {
 
 // The goals.
 constexpr double kStartupRatioGoal = 1.2;
+// Lines put up on the refreshes may cost at most this much more CPU than
+// lines put up by a timer alone did.
+constexpr double kEarlierCpuGoal = 1.1;
 constexpr double kMemoryGoalMb = 3.0;
 constexpr double kBigFileGoalKb = 100.0;
 // Damage reports less than this apart belong to one repaint.
@@ -427,13 +430,14 @@ int main(int argc, char* argv[])
     out.flush();
 
     // Each line on the display's refreshes, the two programs side by side.
-    QMap<int, QMap<int, Refreshes>> refreshes[2]; // by rate, then pace
-    const QRegularExpression countName(QStringLiteral("^refreshes-(kadrix|bare)-(\\d+)-(\\d+)\\.count$"));
+    // Kadrix, the bare window and, where measured, an earlier Kadrix.
+    QMap<int, QMap<int, Refreshes>> refreshes[3]; // by rate, then pace
+    const QRegularExpression countName(QStringLiteral("^refreshes-(kadrix|bare|earlier)-(\\d+)-(\\d+)\\.count$"));
     for (const QString& name : dir.entryList({QStringLiteral("refreshes-*.count")}, QDir::Files, QDir::Name)) {
         const QRegularExpressionMatch m = countName.match(name);
         if (!m.hasMatch())
             continue;
-        const int k = m.captured(1) == QLatin1String("kadrix") ? 0 : 1;
+        const int k = m.captured(1) == QLatin1String("kadrix") ? 0 : m.captured(1) == QLatin1String("bare") ? 1 : 2;
         const int pace = m.captured(2).toInt(), rate = m.captured(3).toInt();
         QString clock = name;
         clock.replace(QLatin1String(".count"), QLatin1String(".clock"));
@@ -443,10 +447,11 @@ int main(int argc, char* argv[])
         out << "\nEach line on the display's refreshes, counted from outside (x11frames):\n\n"
             << "| display | pace | program | lines | never shown | on the pace's refreshes | refreshes a line "
                "(the pace's) | CPU per line |\n|---|---:|---|---:|---:|---:|---:|---:|\n";
-        const char* const names[2] = {"Kadrix", "bare Qt window"};
+        const char* const names[3] = {"Kadrix", "bare Qt window", "earlier Kadrix"};
+        const int programs = refreshes[2].isEmpty() ? 2 : 3;
         for (int rate : refreshes[0].keys())
             for (int pace : refreshes[0][rate].keys())
-                for (int k = 0; k < 2; ++k) {
+                for (int k = 0; k < programs; ++k) {
                     const Refreshes& r = refreshes[k][rate][pace];
                     const double schedule = std::max(1.0, pace / r.periodMs);
                     out << "| " << rate << " Hz | " << pace << " ms | " << names[k] << " | " << r.lines << " | "
@@ -454,6 +459,19 @@ int main(int argc, char* argv[])
                         << " | " << Num(r.lines ? r.refreshes / r.lines : NAN, 2) << " (" << Num(schedule, 2)
                         << ") | " << Num(r.cpuMs, 3) << " ms |\n";
                 }
+        if (programs == 3) {
+            // Lines on the refreshes must not cost much more than lines on a
+            // timer did.
+            double now = 0, before = 0;
+            for (int rate : refreshes[0].keys())
+                for (int pace : refreshes[0][rate].keys()) {
+                    now += refreshes[0][rate][pace].cpuMs;
+                    before += refreshes[2][rate][pace].cpuMs;
+                }
+            out << "\n- CPU per line, summed over the rows, at most " << kEarlierCpuGoal
+                << "x the earlier Kadrix's: " << Ratio(now, before) << "x, "
+                << (now <= kEarlierCpuGoal * before ? "met" : "NOT met") << '\n';
+        }
     }
     out.flush();
 

@@ -8,9 +8,11 @@
 #
 # usage: bench/refreshes.sh BUILD-DIR RESULTS-DIR RATE
 #   BENCH_KADRIX=PROGRAM   measures another build of Kadrix
+#   BENCH_EARLIER=PROGRAM  measures an earlier build of Kadrix as well, in
+#                          the same turns, for its CPU per line
 #   BENCH_QUICK=1          counts for 2 s a pace instead of 5
 #   BENCH_PACES="MS ..."   the paces, 10 20 40 50 unless told
-# Writes into RESULTS-DIR, for each program (kadrix, bare), pace and rate:
+# Writes into RESULTS-DIR, for each program (kadrix, earlier, bare), pace and rate:
 #   refreshes-PROGRAM-PACE-RATE.count  what x11frames printed
 #   refreshes-PROGRAM-PACE-RATE.clock  FrameClock's output, a mark at either
 #                                      end of the count
@@ -85,16 +87,21 @@ count()
     session_stop_process CLOCK_PID
 }
 
-# Each pace takes the two in the other order.
+# Each pace takes the programs in another order.
 order=(kadrix bare)
+if [ -n "${BENCH_EARLIER-}" ]; then
+    [ -x "$BENCH_EARLIER" ] || session_fail "$BENCH_EARLIER is not a program"
+    order=(kadrix earlier bare)
+fi
 for pace in $paces; do
     session_step "$rate Hz, $pace ms"
     printf '[TMainForm]\nTimer_Interval=%s\n' "$pace" >"$store" || session_fail "cannot write $store"
     for program in "${order[@]}"; do
         case $program in
         kadrix) count "refreshes-kadrix-$pace-$rate" "$KADRIX" "$text" ;;
+        earlier) count "refreshes-earlier-$pace-$rate" "$BENCH_EARLIER" "$text" ;;
         bare) count "refreshes-bare-$pace-$rate" "$BARE" "$text" "$pace" --menu ;;
         esac
     done
-    order=("${order[1]}" "${order[0]}")
+    order=("${order[@]:1}" "${order[0]}")
 done

@@ -13,6 +13,8 @@
 #   BENCH_QUICK=1   fewer start-ups, fewer ticks, one round
 #   BENCH_KEEP=1    keeps the folder of raw timings
 #   BENCH_KADRIX=PROGRAM   measures another build of Kadrix
+#   BENCH_EARLIER=PROGRAM  adds an earlier build of Kadrix to the refresh
+#                          table, for the CPU a line costs each
 #   BENCH_STARTS=N, BENCH_ROUNDS=N, BENCH_RUNS="INTERVAL:TICKS ..."
 #                   overrides the number of start-ups, of rounds, and the
 #                   intervals played with their ticks
