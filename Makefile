@@ -68,8 +68,9 @@ windows:
 	@./scripts/windows.sh $(WINDOWS_BUILD_DIR) $(JOBS)
 
 # The same, then every test that runs on Windows under Wine, and the real
-# program and its installer under Wine on a private X server, which grabs the
-# screen with a tool of the Linux build.
+# program and its installer under Wine on a private X server, which
+# grabs the screen and drags files with tools of the Linux build; the file
+# names in an English and in a Russian Windows' code page.
 test-windows: configure
 	@./scripts/install-deps.sh windows
 	@./scripts/test-windows.sh $(WINDOWS_BUILD_DIR) $(JOBS) $(BUILD_DIR)

@@ -15,64 +15,18 @@ set -u
 
 # shellcheck source-path=SCRIPTDIR
 . "$(dirname "$0")/x11session.sh"
+# shellcheck source-path=SCRIPTDIR
+. "$(dirname "$0")/winesession.sh"
 if [ $# -ne 2 ] || [ -z "${WINEPREFIX-}" ]; then
     echo "usage: WINEPREFIX=PRIVATE-PREFIX $0 WINDOWS-BUILD-DIR X11SHOT-BINARY" >&2
     exit 2
 fi
 build=$(realpath "$1")
 X11SHOT=$(realpath "$2")
-WINE=/usr/lib/wine/wine64
 folder=$build/Kadrix
 installer=$(find "$build" -maxdepth 1 -name 'Kadrix-*-win64.exe' | head -n 1)
-# The folder must run with what it holds: no DLL from elsewhere.
-unset WINEPATH
-# Wine's server started without this session's display; a new one takes it.
-/usr/lib/wine/wineserver -k 2>/dev/null
-/usr/lib/wine/wineserver -w 2>/dev/null
 
-session_traps
-session_start windows
-echo "Working in $SESSION_DIR on display $DISPLAY, Wine prefix $WINEPREFIX"
-
-win_path()
-{
-    printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"
-}
-
-# The same path as the program shows and stores it: Qt's, with "/".
-qt_path()
-{
-    printf 'Z:%s' "$1"
-}
-
-# usage: kadrix_start_wine PROGRAM.exe [ARGUMENT...]
-kadrix_start_wine()
-{
-    session_step "starting $(basename "$1") under Wine"
-    [ -f "$1" ] || session_fail "there is no $1"
-    (cd "$SESSION_DIR" && exec "$WINE" "$@") >>"$SESSION_DIR/kadrix.log" 2>&1 &
-    KADRIX_PID=$!
-    # A Wine program takes seconds to start.
-    wait_main_window $((SESSION_WAIT * 2))
-}
-
-# Wine's own windows (the desktop, the systray) carry the same pid, so the
-# program's windows are those whose title Kadrix sets.
-kadrix_windows()
-{
-    local id
-    for id in $(x xdotool search --all --onlyvisible --pid "$KADRIX_PID" 2>/dev/null); do
-        [ -n "$(window_title "$id")" ] && echo "$id"
-    done | sort
-}
-
-# usage: registry_value KEY NAME
-# The data of a REG_SZ value, or "<TYPE>" for a value of another type.
-registry_value()
-{
-    "$WINE" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
-        awk -v name="$2" '$1 == name { if ($2 == "REG_SZ") { sub(/^ *[^ ]+ +REG_SZ    /, ""); print } else print "<" $2 ">" }'
-}
+wine_session_start windows
 
 # usage: wait_near_rect ID "X Y WIDTH HEIGHT" WHAT
 # Kadrix places the frame Windows reports; under Wine the X11 window
@@ -96,17 +50,7 @@ wait_near_rect()
     done
 }
 
-close_with_alt_f4()
-{
-    session_step "closing with Alt+F4"
-    focus_window "$MAIN_WINDOW"
-    x xdotool key --clearmodifiers alt+F4 || session_fail "xdotool cannot type"
-    wait_for_exit
-    [ "$KADRIX_STATUS" -eq 0 ] || session_fail "Kadrix exited with status $KADRIX_STATUS"
-}
-
 key=HKCU\\Software\\Orvanta\\Kadrix\\TMainForm
-recent_key=HKCU\\Software\\Orvanta\\Kadrix\\TMainForm.MRUManager
 
 # Two lines and no LF at the end: the caption shows them in turn, with no
 # empty frame, and the third line shown is the first again. One in UTF-8,
@@ -118,7 +62,7 @@ kadrix_start_wine "$folder/Kadrix.exe" "$(win_path "$play")"
 session_step "the first window at the designed place and size, frame included"
 settled_outer_rect "$MAIN_WINDOW"
 wait_near_rect "$MAIN_WINDOW" "168 108 544 140" "the first window"
-wait_title "$MAIN_WINDOW" "Kadrix: $(qt_path "$play")"
+wait_title "$MAIN_WINDOW" "Kadrix: $(win_path "$play")"
 
 session_step "watching the file play and loop"
 shots=$SESSION_DIR/shots
@@ -143,8 +87,7 @@ for name in "${!expected[@]}"; do
 done
 value=$(registry_value "$key" "NormPos(1024x768)")
 [ "$value" = 168,108,712,248 ] || session_fail "NormPos(1024x768) holds \"$value\""
-value=$(registry_value "$recent_key" Item_0)
-[ "$value" = "$(qt_path "$play")" ] || session_fail "Item_0 holds \"$value\""
+expect_recent "$(win_path "$play")"
 
 session_step "a stored place, then a second start"
 "$WINE" reg add "$key" /v NormPos /t REG_SZ /d 200,150,744,290 /f >/dev/null 2>&1 ||
@@ -154,7 +97,7 @@ kadrix_start_wine "$folder/Kadrix.exe"
 wait_near_rect "$MAIN_WINDOW" "200 150 544 140" "the second start"
 session_step "choosing the recent entry, the last item of the File menu"
 file_menu_keys Up Return
-wait_title "$MAIN_WINDOW" "Kadrix: $(qt_path "$play")"
+wait_title "$MAIN_WINDOW" "Kadrix: $(win_path "$play")"
 
 session_step "the mail link, with a fake browser registered for HTML documents"
 browser_dir=$SESSION_DIR/browser
