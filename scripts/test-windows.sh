@@ -3,7 +3,7 @@
 # private Wine prefix that is thrown away, every test that needs no X server
 # tool (the engine, the settings on the registry, the windows on Qt's
 # offscreen platform, the mail link) and the end-to-end runs of the real
-# Kadrix.exe and its installer on a private X server.
+# Kadrix.exe, its zip and its installer on a private X server.
 #
 # Wine takes the ANSI code page of the Windows it plays from the locale:
 # en_US gives an English Windows' (1252, no Cyrillic), ru_RU a Russian one's

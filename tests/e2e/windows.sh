@@ -5,8 +5,11 @@
 # writes the settings into the registry; a second start brings the stored
 # place back and reopens the recent entry from the File menu; "Письмо !"
 # hands its request to the browser registered for HTML documents; the
-# installer installs silently, the installed program starts, and the
-# uninstaller removes every file and leaves the settings.
+# portable zip holds the folder's files, which run where it is unpacked; the
+# installer installs silently, the installed program starts, Explorer's
+# "Open with" has it for text files and opens a file named in Cyrillic with
+# it, and the uninstaller removes every file and that registration and
+# leaves the settings.
 #
 # usage: windows.sh WINDOWS-BUILD-DIR X11SHOT-BINARY
 # Needs WINEPREFIX: a private Wine prefix that may be changed at will, as
@@ -25,6 +28,7 @@ build=$(realpath "$1")
 X11SHOT=$(realpath "$2")
 folder=$build/Kadrix
 installer=$(find "$build" -maxdepth 1 -name 'Kadrix-*-win64.exe' | head -n 1)
+portable=$(find "$build" -maxdepth 1 -name 'Kadrix-*-win64-portable.zip' | head -n 1)
 
 wine_session_start windows
 
@@ -138,9 +142,24 @@ x xdotool key --clearmodifiers Tab Return || session_fail "xdotool cannot type"
 sleep 1
 close_with_alt_f4
 
+session_step "the portable zip: the folder's files, which run where they are unpacked"
+[ -n "$portable" ] || session_fail "no portable zip in $build"
+unpacked=$SESSION_DIR/portable
+if ! mkdir "$unpacked" || ! (cd "$unpacked" && cmake -E tar xf "$portable"); then
+    session_fail "cannot unpack $portable"
+fi
+unpacked=$unpacked/$(basename "$portable" .zip)
+[ "$(cd "$unpacked" && find . -type f | sort)" = "$(cd "$folder" && find . -type f | sort)" ] ||
+    session_fail "the zip holds other files than $folder"
+kadrix_start_wine "$unpacked/Kadrix.exe" "$(win_path "$play")"
+wait_title "$MAIN_WINDOW" "Kadrix: $(win_path "$play")"
+close_with_alt_f4
+
 if [ -z "$installer" ]; then
     session_fail "no installer in $build"
 fi
+# The user's own choice for text files, which the installer must not touch.
+text_files_before=$(registry_export 'HKCR\.txt')
 session_step "installing silently with $(basename "$installer")"
 program_files=$WINEPREFIX/drive_c/Program\ Files/Kadrix
 timeout 120 "$WINE" "$installer" /S >>"$SESSION_DIR/installer.log" 2>&1 || session_fail "the installer failed"
@@ -152,6 +171,37 @@ find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name 'Kadrix.lnk' | grep -q . |
 kadrix_start_wine "$program_files/Kadrix.exe"
 wait_near_rect "$MAIN_WINDOW" "200 150 544 140" "the installed program"
 close_with_alt_f4
+
+session_step "Explorer's \"Open with\": Kadrix for text files, not their default program"
+open_with='HKCR\Applications\Kadrix.exe'
+command=$(registry_default "$open_with\shell\open\command")
+[ "$command" = '"C:\Program Files\Kadrix\Kadrix.exe" "%1"' ] || session_fail "its open command is \"$command\""
+[ "$(registry_values "$open_with\SupportedTypes")" = ".txt=" ] ||
+    session_fail "its types are \"$(registry_values "$open_with\SupportedTypes" | tr '\n' '|')\""
+[ "$(registry_value "$open_with" FriendlyAppName)" = Kadrix ] || session_fail "it is not named Kadrix"
+[ "$(registry_export 'HKCR\.txt')" = "$text_files_before" ] || session_fail "the installer changed .txt"
+
+session_step "opening a file named in Cyrillic with it, as Explorer does"
+greeting="$SESSION_DIR/Привет мир.txt"
+printf 'Привет\n' >"$greeting"
+timeout 60 "$WINE" "$build/tests/e2e/ShellOpen.exe" 'Applications\Kadrix.exe' "$(win_path "$greeting")" \
+    >>"$SESSION_DIR/kadrix.log" 2>&1 || session_fail "the shell did not run the open command"
+# The shell started the program: its window tells which process it is.
+deadline=$((SECONDS + SESSION_WAIT * 2))
+until MAIN_WINDOW=$(x xdotool search --onlyvisible --name '^Kadrix: ' 2>/dev/null | head -n 1) && [ -n "$MAIN_WINDOW" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || session_fail "no window of Kadrix"
+    sleep 0.1
+done
+KADRIX_PID=$(x xdotool getwindowpid "$MAIN_WINDOW") || session_fail "no process for window $MAIN_WINDOW"
+wait_title "$MAIN_WINDOW" "Kadrix: $(win_path "$greeting")"
+focus_window "$MAIN_WINDOW"
+x xdotool key --clearmodifiers alt+F4 || session_fail "xdotool cannot type"
+deadline=$((SECONDS + SESSION_WAIT))
+while kill -0 "$KADRIX_PID" 2>/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || session_fail "Kadrix still runs after Alt+F4"
+    sleep 0.1
+done
+KADRIX_PID=
 
 session_step "uninstalling silently"
 # The uninstaller copies itself away and runs from there, so the files go a
@@ -165,5 +215,8 @@ while [ -e "$program_files" ]; do
 done
 ! find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name 'Kadrix.lnk' | grep -q . || session_fail "the shortcut stayed"
 [ "$(registry_value "$key" Timer_Interval)" = 1000 ] || session_fail "the uninstaller removed the settings"
+expect_recent "$(win_path "$play")" "$(win_path "$greeting")"
+! "$WINE" reg query "$open_with" >/dev/null 2>&1 || session_fail "the uninstaller left $open_with"
+[ "$(registry_export 'HKCR\.txt')" = "$text_files_before" ] || session_fail "the uninstaller changed .txt"
 
 echo "PASSED"
