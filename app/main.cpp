@@ -20,12 +20,7 @@ int main(int argc, char* argv[])
     kadrix::Guarded([&] {
         app = std::make_unique<kadrix::Application>(argc, argv);
         app->LoadTranslations();
-        // What Qt left of the arguments, as the file system has the names:
-        // arguments() would take bytes that are no UTF-8 for text.
-        QStringList arguments;
-        for (int i = 0; i < argc; ++i)
-            arguments << kadrix::NameFromBytes(argv[i]);
-        const auto file = kadrix::StartFile(arguments, QDir::currentPath());
+        const auto file = kadrix::StartFile(kadrix::ProgramArguments(argc, argv), QDir::currentPath());
         auto form = std::make_unique<TMainForm>();
         // The end of the desktop session keeps what was set in the run.
         kadrix::EndOnSignals(form.get(), [form = form.get()] {

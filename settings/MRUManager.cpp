@@ -78,8 +78,9 @@ void MRUManager::Load(const SettingsStore& store, const QString& section)
     } restore{*this};
     for (int n = kCapacity - 1; n >= 0; --n) {
         const QString name = store.ReadName(section, kItemName.arg(n)).value_or(QString());
+        // An earlier Kadrix for Windows stored its names with "/".
         if (!name.isEmpty())
-            Place(name, 0);
+            Place(NativeName(name), 0);
     }
 }
 

@@ -35,7 +35,8 @@ public:
     void Clear();
 
     // Reads "Item_9" down to "Item_0" of the section, skipping gaps, so the
-    // list keeps the stored order.
+    // list keeps the stored order; each name in the system's form
+    // (NativeName()).
     void Load(const SettingsStore& store, const QString& section);
     // Replaces the whole section by "Item_0", "Item_1", ...; an empty list
     // leaves no section.

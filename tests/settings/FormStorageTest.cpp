@@ -355,8 +355,9 @@ TEST_F(FormStorageTest, RecentListRoundTrips)
     FormStorage next(window, kSection, &again, props.Table());
     next.Restore();
     ASSERT_EQ(again.Items().size(), 2);
-    EXPECT_EQ(again.Items()[0].name, QStringLiteral("/one.txt"));
-    EXPECT_EQ(again.Items()[1].name, QStringLiteral("/two.txt"));
+    // Named as the system writes names.
+    EXPECT_EQ(again.Items()[0].name, kadrix::NativeName(QStringLiteral("/one.txt")));
+    EXPECT_EQ(again.Items()[1].name, kadrix::NativeName(QStringLiteral("/two.txt")));
 }
 
 } // namespace

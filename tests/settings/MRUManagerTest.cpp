@@ -16,6 +16,14 @@ QStringList Names(const MRUManager& list)
     return names;
 }
 
+// The names as a load gives them: as the system writes them.
+QStringList Native(QStringList names)
+{
+    for (QString& name : names)
+        name = kadrix::NativeName(name);
+    return names;
+}
+
 QString Path(int i)
 {
     return QStringLiteral("/texts/file%1.txt").arg(i);
@@ -142,12 +150,15 @@ TEST_F(MRUManagerTest, FileSystemRuleIsTheDefault)
 TEST_F(MRUManagerTest, EngineNamesAreFileSystemBytes)
 {
 #ifdef Q_OS_WIN
-    GTEST_SKIP() << "the engine's names are in the ANSI code page on Windows";
-#endif
+    // Windows' names are text, which the engine has in UTF-8.
+    list.Add(std::string("C:\\тексты\\Résumé 東京.txt"), 0);
+    EXPECT_EQ(Names(list), QStringList{QStringLiteral("C:\\тексты\\Résumé 東京.txt")});
+#else
     list.Add(std::string("/тексты/a.txt"), 0);
     list.Add(std::string("/archive/\xcf\xf0\xe8.txt"), 0);
     EXPECT_EQ(Names(list), (QStringList{QStringLiteral("/тексты/a.txt"), kCp1251Pri}));
     EXPECT_EQ(kadrix::BytesOfName(Names(list).last()), QByteArray("/archive/\xcf\xf0\xe8.txt"));
+#endif
 }
 
 TEST_F(MRUManagerTest, NamesThatAreNoTextAreStoredAsBytesAndComeBack)
@@ -184,13 +195,38 @@ TEST_F(MRUManagerTest, LoadsInStoredOrderSkippingGapsAndDuplicates)
                    "Item_0=/a.txt\nItem_1=/b.txt\nItem_3=/d.txt\nItem_4=\nItem_5=/f.txt\n"
                    "Item_7=/B.TXT\nItem_10=/never.txt\n");
     list.Load(kadrix::SettingsStore(), kSection);
-    EXPECT_EQ(Names(list), (QStringList{"/a.txt", "/b.txt", "/d.txt", "/f.txt", "/B.TXT"}));
+    EXPECT_EQ(Names(list), Native({"/a.txt", "/b.txt", "/d.txt", "/f.txt", "/B.TXT"}));
     EXPECT_EQ(changes, 1) << "the menu is rebuilt once for a whole load";
     // Where names ignore letter case, Item_7 came in first and kept its place
     // when Item_1 named it again.
     MRUManager windows(kIgnoreCase);
     windows.Load(kadrix::SettingsStore(), kSection);
-    EXPECT_EQ(Names(windows), (QStringList{"/a.txt", "/B.TXT", "/d.txt", "/f.txt"}));
+    EXPECT_EQ(Names(windows), Native({"/a.txt", "/B.TXT", "/d.txt", "/f.txt"}));
+}
+
+// An earlier Kadrix for Windows stored "C:/texts/a.txt" for the file Windows
+// calls "C:\texts\a.txt"; elsewhere "\" is a character of a name.
+TEST_F(MRUManagerTest, EntriesStoredWithSlashesAreTheFilesWindowsNamesWithBackslashes)
+{
+    WriteStoreFile("[TMainForm.MRUManager]\nItem_0=C:/Texts/a.txt\nItem_1=C:/texts/b.txt\n");
+    MRUManager windowsRule(kIgnoreCase);
+    windowsRule.Load(kadrix::SettingsStore(), kSection);
+    windowsRule.Add(std::string("C:\\texts\\A.TXT"), 0);
+#ifdef Q_OS_WIN
+    const QStringList expected{QStringLiteral("C:\\texts\\b.txt"), QStringLiteral("C:\\Texts\\a.txt")};
+#else
+    const QStringList expected{"C:/Texts/a.txt", "C:/texts/b.txt", QStringLiteral("C:\\texts\\A.TXT")};
+#endif
+    EXPECT_EQ(Names(windowsRule), expected);
+    {
+        kadrix::SettingsStore store;
+        windowsRule.Save(store, kSection);
+        store.Close();
+    }
+    QStringList stored;
+    for (const QString& key : Keys(kSection))
+        stored << Stored(kSection, key);
+    EXPECT_EQ(stored, expected) << "written as they are named";
 }
 
 TEST_F(MRUManagerTest, LoadOfAValueThatIsNotTextFails)

@@ -8,6 +8,7 @@
 #include "UiTest.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
@@ -76,7 +77,8 @@ class MainFormSettingsTest : public QObject {
         if (!file.open(QIODevice::WriteOnly))
             qFatal("cannot write %s", qPrintable(path));
         file.write(bytes);
-        return path;
+        // As the system writes it, and so as the window shows it.
+        return QDir::toNativeSeparators(path);
     }
 
 private slots:
