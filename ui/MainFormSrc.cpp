@@ -22,11 +22,13 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -432,8 +434,13 @@ void TMainForm::RebuildRecentMenu()
     if (items.isEmpty())
         return;
     RecentItems << File1->addSeparator();
+    // A long path would widen the menu beyond the screen and lose the file's
+    // name off its edge: no name takes more than half the screen.
+    const QFontMetrics metrics(File1->font());
+    const auto width = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
+    const int most = screen()->availableGeometry().width() / 2;
     for (int i = 0; i < items.size(); ++i) {
-        QAction* item = File1->addAction(kadrix::MRUManager::Caption(i, items[i].name));
+        QAction* item = File1->addAction(kadrix::MRUManager::Caption(i, items[i].name, width, most));
         item->setData(i);
         connect(item, &QAction::triggered, this, [this, item] {
             Guarded([this, item] { MRUManager->Click(item->data().toInt(), item->text()); });

@@ -9,10 +9,12 @@
 
 #include <QAbstractButton>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QUrl>
 
 #include <cstdio>
@@ -398,6 +400,40 @@ private slots:
         form->OpenFile(path);
         QString shown = path;
         QCOMPARE(form->RecentItems.last()->text(), "&1\t" + shown.replace("&", "&&"));
+    }
+
+    void longRecentPathIsCutToFitAndOpensWhole()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("a Windows path stops at 260 characters");
+#endif
+        // Some 4000 characters, near the longest path Linux takes.
+        QString folder = dir.path();
+        while (folder.size() < 3800)
+            folder += QLatin1Char('/') + QString(200, u'd');
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/the end.txt");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("line\n");
+        }
+        Start();
+        form->OpenFile(path);
+        const QString caption = form->RecentItems.last()->text();
+        QVERIFY2(caption.startsWith("&1\t" + dir.path().left(8)), qPrintable(caption));
+        QVERIFY2(caption.endsWith(QStringLiteral("/the end.txt")), qPrintable(caption));
+        QVERIFY(caption.contains(QChar(0x2026)));
+        const int screen = form->screen()->availableGeometry().width();
+        QVERIFY(QFontMetrics(form->File1->font()).horizontalAdvance(caption.mid(3)) <= screen / 2);
+        QVERIFY2(form->File1->sizeHint().width() < screen * 3 / 4,
+                 qPrintable(QString::number(form->File1->sizeHint().width())));
+
+        form->OpenFile(NewFile(QStringLiteral("other.txt")));
+        form->RecentItems[1]->trigger();
+        QCOMPARE(form->windowTitle(), "Kadrix: " + path);
+        Quit();
+        QCOMPARE(Stored("TMainForm.MRUManager", "Item_1"), path);
     }
 
     // A name in CP1251 bytes, as old archives have them: "При.txt".
