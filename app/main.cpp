@@ -11,24 +11,45 @@
 
 #include <memory>
 
+namespace {
+
+// The status of a run that the end of the desktop session ended without its
+// settings saved: EX_IOERR of sysexits.h.
+constexpr int kSettingsNotSaved = 74;
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
     if (kadrix::AnswerInfoOption(argc, argv))
         return 0;
     kadrix::PreferPlatform(argc, argv);
     std::unique_ptr<kadrix::Application> app;
+    int status = 0;
     kadrix::Guarded([&] {
         app = std::make_unique<kadrix::Application>(argc, argv);
         app->LoadTranslations();
         const auto file = kadrix::StartFile(kadrix::ProgramArguments(argc, argv), QDir::currentPath());
         auto form = std::make_unique<TMainForm>();
         // The end of the desktop session keeps what was set in the run.
-        kadrix::EndOnSignals(form.get(), [form = form.get()] {
-            kadrix::Guarded([&] { form->close(); });
-            QCoreApplication::exit(0);
-        });
+        const auto endSession = [form = form.get()] {
+            bool saved = false;
+            kadrix::Guarded([&] { saved = form->EndSession(); });
+            QCoreApplication::exit(saved ? 0 : kSettingsNotSaved);
+        };
+        kadrix::EndOnSignals(form.get(), endSession);
+        app->OnSessionEnd(endSession);
+        // The error box only when the session manager lets the program speak
+        // to the user: otherwise the log-out would wait on it.
         QObject::connect(app.get(), &QGuiApplication::commitDataRequest, form.get(),
-                         [form = form.get()](QSessionManager&) { kadrix::Guarded([&] { form->SaveSettings(); }); });
+                         [form = form.get()](QSessionManager& manager) {
+                             bool asked = false;
+                             kadrix::Guarded([&] {
+                                 form->SaveSettings([&] { return asked = manager.allowsErrorInteraction(); });
+                             });
+                             if (asked)
+                                 manager.release();
+                         });
         form->show();
         // From the event loop: the window is up with its settings restored,
         // and a failure reaches the error box like any other.
@@ -36,7 +57,9 @@ int main(int argc, char* argv[])
             QTimer::singleShot(0, form.get(), [form = form.get(), name = *file] {
                 kadrix::Guarded([&] { form->OpenFile(name); });
             });
-        app->exec();
+        status = app->exec();
+        // The window goes before the application.
+        app->OnSessionEnd({});
     });
-    return 0;
+    return status;
 }

@@ -34,6 +34,7 @@ TEST="$RUN
 libgtest-dev
 libgmock-dev
 libxcb-damage0-dev
+libsm-dev
 xvfb
 xauth
 xdotool

@@ -20,6 +20,9 @@ SESSION_SCREEN=${SESSION_SCREEN:-1024x768}
 SESSION_WAIT=${SESSION_WAIT:-30}
 
 SESSION_DIR=
+# A command a test sets to undo, as the session ends, what would keep its
+# folder from going.
+SESSION_UNDO=
 XVFB_PID=
 WM_PID=
 BUS_PID=
@@ -197,6 +200,7 @@ session_end()
         fi
     fi
     session_stop_process KADRIX_PID
+    [ -n "$SESSION_UNDO" ] && eval "$SESSION_UNDO"
     session_stop_process SHOOTER_JOB
     session_stop_process WM_PID
     session_stop_process BUS_PID
@@ -282,7 +286,9 @@ wait_main_window()
 
 kadrix_alive()
 {
-    kill -0 "$KADRIX_PID" 2>/dev/null || session_fail "Kadrix is no longer running"
+    kill -0 "$KADRIX_PID" 2>/dev/null && return 0
+    wait "$KADRIX_PID"
+    session_fail "Kadrix is no longer running (status $?)"
 }
 
 # The program's windows now on screen, one id a line, sorted.

@@ -77,6 +77,57 @@ TEST_F(MRUManagerTest, LongNameShowsBothEndsAndStaysWhole)
     EXPECT_EQ(chosen, huge) << "the entry keeps the whole name";
 }
 
+// A name too wide for the menu, cut to a width where every character is one
+// pixel wide: what stays of it.
+struct FitCase {
+    const char* name; // of the case
+    QString path;
+    int most;
+    QString fitted;
+};
+
+void PrintTo(const FitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MRUManagerFit : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(MRUManagerFit, CutsTheFoldersAndKeepsTheFileName)
+{
+    const FitCase& c = GetParam();
+    const MRUManager::TextWidth width = [](const QString& text) { return int(text.size()); };
+    const QString fitted = MRUManager::FitName(c.path, width, c.most);
+    EXPECT_EQ(fitted, c.fitted);
+    EXPECT_LE(fitted.size(), c.most);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MRUManagerTest, MRUManagerFit,
+    ::testing::Values(
+        FitCase{"Fits", "/texts/poem.txt", 15, "/texts/poem.txt"},
+        FitCase{"FoldersCutInTheirMiddle", "/home/user/archive/1998/letters/poem.txt", 25,
+                QStringLiteral("/home/us\u2026letters/poem.txt")},
+        FitCase{"RoomForTheFileNameOnly", "/home/user/archive/poem.txt", 9, QStringLiteral("\u2026poem.txt")},
+        FitCase{"FileNameTooWideByItself", "/home/a-very-long-file-name.txt", 12,
+                QStringLiteral("/home/\u2026e.txt")},
+        FitCase{"NoFolder", "a-very-long-file-name.txt", 9, QStringLiteral("a-ve\u2026.txt")},
+        FitCase{"WindowsFolders", "C:\\Texts\\Archive\\1998\\poem.txt", 16,
+                QStringLiteral("C:\\T\u202698\\poem.txt")},
+        // "𝄞" is two UTF-16 units: never split in half.
+        FitCase{"CharactersOfTwoUnits", QStringLiteral("/\U0001D11E\U0001D11E\U0001D11E\U0001D11E/poem.txt"), 13,
+                QStringLiteral("/\U0001D11E\u2026/poem.txt")}),
+    [](const ::testing::TestParamInfo<FitCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MRUManagerTest, CaptionCutsTheShownNameBeforeDoublingItsAmpersands)
+{
+    const MRUManager::TextWidth width = [](const QString& text) { return int(text.size()); };
+    EXPECT_EQ(MRUManager::Caption(0, QStringLiteral("/R&D/archive/1998/a&b.txt"), width, 16),
+              QStringLiteral("&1\t/R&&D\u2026998/a&&b.txt"));
+    const QString huge = QStringLiteral("/start/") + QString(1 << 20, u'x') + QStringLiteral("/end.txt");
+    EXPECT_EQ(MRUManager::Caption(9, huge, width, 20), QStringLiteral("&A\t/start\u2026xxxxx/end.txt"));
+}
+
 // Two names added one after the other under a rule of the file system, and
 // whether they are one file to it.
 struct NamePair {
