@@ -61,15 +61,17 @@ sanitize:
 
 # Kadrix for Windows, cross-built with MinGW against Qt for Windows, which is
 # built once from Debian's source and kept in ~/.cache/kadrix/qt-windows:
-# the folder $(WINDOWS_BUILD_DIR)/Kadrix and the installer beside it.
+# the folder $(WINDOWS_BUILD_DIR)/Kadrix, and beside it the installer and the
+# zip of the folder.
 WINDOWS_BUILD_DIR ?= build-windows
 windows:
 	@./scripts/install-deps.sh windows
 	@./scripts/windows.sh $(WINDOWS_BUILD_DIR) $(JOBS)
 
 # The same, then every test that runs on Windows under Wine, and the real
-# program and its installer under Wine on a private X server, which grabs the
-# screen with a tool of the Linux build.
+# program, its zip and its installer under Wine on a private X server, which
+# grabs the screen and drags files with tools of the Linux build; the file
+# names in an English and in a Russian Windows' code page.
 test-windows: configure
 	@./scripts/install-deps.sh windows
 	@./scripts/test-windows.sh $(WINDOWS_BUILD_DIR) $(JOBS) $(BUILD_DIR)

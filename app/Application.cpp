@@ -127,6 +127,19 @@ void Application::LoadTranslations()
         delete translator;
 }
 
+bool Application::event(QEvent* event)
+{
+    // Qt hands the window system's request to end (the X session manager's
+    // "die", the end of a Windows session) on as a spontaneous Quit, as it
+    // does quit(), which this program never calls. The Quit that follows
+    // the close of the last window is not spontaneous.
+    if (event->type() == QEvent::Quit && event->spontaneous() && sessionEnd_) {
+        sessionEnd_();
+        return true;
+    }
+    return QApplication::event(event);
+}
+
 Application* Application::Instance()
 {
     return dynamic_cast<Application*>(QCoreApplication::instance());

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <string>
 
 namespace kadrix {
@@ -21,6 +22,11 @@ public:
     // The interface is Russian: Qt's own dialogs and buttons are shown in
     // Russian too when the translations are installed.
     void LoadTranslations();
+
+    // Called instead of Qt's own closing of every window when the window
+    // system ends the program: the X session manager at a log-out, Windows
+    // at the end of its session.
+    void OnSessionEnd(std::function<void()> end) { sessionEnd_ = std::move(end); }
 
     QString Title() const { return title_; }
     void SetTitle(const QString& title) { title_ = title; }
@@ -42,8 +48,12 @@ public:
     // middle.
     static QString FitText(const QString& text, const QFont& font, const QRect& screen);
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     QString title_;
+    std::function<void()> sessionEnd_;
 };
 
 // Runs handler, sending any error it throws to the error report, so that no

@@ -14,6 +14,14 @@
 #include <memory>
 #include <optional>
 
+namespace {
+
+// The status of a run that the end of the desktop session ended without its
+// settings saved: EX_IOERR of sysexits.h.
+constexpr int kSettingsNotSaved = 74;
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
     if (kadrix::AnswerInfoOption(argc, argv))
@@ -24,11 +32,8 @@ int main(int argc, char* argv[])
     kadrix::Guarded([&] {
         app = std::make_unique<kadrix::Application>(argc, argv);
         app->LoadTranslations();
-        // What Qt left of the arguments, as the file system has the names:
-        // arguments() would take bytes that are no UTF-8 for text.
-        QStringList arguments;
-        for (int i = 0; i < argc; ++i)
-            arguments << kadrix::NameFromBytes(argv[i]);
+        // The arguments Qt left, the file names as the system has them.
+        QStringList arguments = kadrix::ProgramArguments(argc, argv);
         std::unique_ptr<TMainForm> form;
         try {
             const std::optional<QString> frameLog = kadrix::TakeFrameLog(arguments, QDir::currentPath());
@@ -43,12 +48,24 @@ int main(int argc, char* argv[])
         }
         const auto file = kadrix::StartFile(arguments, QDir::currentPath());
         // The end of the desktop session keeps what was set in the run.
-        kadrix::EndOnSignals(form.get(), [form = form.get()] {
-            kadrix::Guarded([&] { form->close(); });
-            QCoreApplication::exit(0);
-        });
+        const auto endSession = [form = form.get()] {
+            bool saved = false;
+            kadrix::Guarded([&] { saved = form->EndSession(); });
+            QCoreApplication::exit(saved ? 0 : kSettingsNotSaved);
+        };
+        kadrix::EndOnSignals(form.get(), endSession);
+        app->OnSessionEnd(endSession);
+        // The error box only when the session manager lets the program speak
+        // to the user: otherwise the log-out would wait on it.
         QObject::connect(app.get(), &QGuiApplication::commitDataRequest, form.get(),
-                         [form = form.get()](QSessionManager&) { kadrix::Guarded([&] { form->SaveSettings(); }); });
+                         [form = form.get()](QSessionManager& manager) {
+                             bool asked = false;
+                             kadrix::Guarded([&] {
+                                 form->SaveSettings([&] { return asked = manager.allowsErrorInteraction(); });
+                             });
+                             if (asked)
+                                 manager.release();
+                         });
         form->show();
         // From the event loop: the window is up with its settings restored,
         // and a failure reaches the error box like any other.
@@ -56,7 +73,9 @@ int main(int argc, char* argv[])
             QTimer::singleShot(0, form.get(), [form = form.get(), name = *file] {
                 kadrix::Guarded([&] { form->OpenFile(name); });
             });
-        app->exec();
+        status = app->exec();
+        // The window goes before the application.
+        app->OnSessionEnd({});
     });
     return status;
 }

@@ -19,6 +19,8 @@ public:
 
     // Opens an existing regular file for reading only; kNoHandle when that is
     // not possible. Must never block, whatever kind of object the path names.
+    // The path is the file system's bytes on POSIX systems and UTF-8 on
+    // Windows, whose names are UTF-16.
     virtual Handle Open(const std::string& path) = 0;
     // Bytes read (0 at the end of the file), or -1 on an error.
     virtual long Read(Handle handle, unsigned char* buffer, std::size_t size) = 0;

@@ -1,6 +1,7 @@
 // The only place where the engine talks to Windows about files.
 #include "FileApi.h"
 
+#include <string>
 #include <windows.h>
 
 namespace kadrix {
@@ -8,16 +9,32 @@ namespace {
 
 HANDLE Win(FileApi::Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 
+// Windows names files in UTF-16; the engine has them in UTF-8. The ANSI calls
+// would go through the ANSI code page, which lacks most of the world's
+// letters (an English Windows has no Cyrillic), so the wide ones are used.
+// Empty for bytes that are no UTF-8: they name no file.
+std::wstring Wide(const std::string& utf8)
+{
+    const int size = static_cast<int>(utf8.size());
+    const int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, nullptr, 0);
+    if (length <= 0)
+        return {};
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, wide.data(), length);
+    return wide;
+}
+
 class WinFileApi final : public FileApi {
 public:
     Handle Open(const std::string& path) override
     {
-        if (path.empty())
+        const std::wstring name = Wide(path);
+        if (name.empty())
             return kNoHandle;
         // Other programs may go on reading and writing the file. Without
         // FILE_FLAG_BACKUP_SEMANTICS a directory does not open at all.
-        const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE)
             return kNoHandle;
         // A console, a pipe or another device would keep ReadFile waiting.

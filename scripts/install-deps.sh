@@ -6,9 +6,10 @@
 #             since g++ brings their runtimes
 #   bench     the benchmarks: the same as test
 #   fuzz      clang and its libFuzzer runtime
-#   windows   the MinGW-w64 cross compiler, Ninja and NSIS, Wine and
-#             GoogleTest's source; Qt for Windows is built from Debian's
-#             source of the host's Qt (scripts/build-qt-windows.sh)
+#   windows   the MinGW-w64 cross compiler, Ninja and NSIS, Wine,
+#             GoogleTest's source and the sources of the locales the tests
+#             run Wine in; Qt for Windows is built from Debian's source of
+#             the host's Qt (scripts/build-qt-windows.sh)
 # It only calls apt-get when something is missing, so repeated runs cost nothing.
 #
 # usage: scripts/install-deps.sh GROUP...   (no GROUP: run)
@@ -35,6 +36,7 @@ libgtest-dev
 libgmock-dev
 libxcb-damage0-dev
 libxcb-present-dev
+libsm-dev
 xvfb
 xauth
 xdotool
@@ -64,6 +66,7 @@ googletest
 wine64
 ninja-build
 nsis
+locales
 "
 
 # What each group is for, as the line before a long install says it.

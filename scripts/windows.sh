@@ -1,7 +1,7 @@
 #!/bin/sh
 # make windows: Qt for Windows from Debian's source (cached, see
 # build-qt-windows.sh), then Kadrix.exe and its tests against it, the folder
-# that runs on Windows as it is, and the installer.
+# that runs on Windows as it is, the installer and the zip.
 # usage: scripts/windows.sh [BUILD-DIR [JOBS]]
 set -eu
 
@@ -25,8 +25,10 @@ cmake --no-warn-unused-cli -S "$here" -B "$build" -G Ninja \
     -DKADRIX_GTEST_SOURCE=/usr/src/googletest >/dev/null
 cmake --build "$build" -j "$jobs"
 
-# The folder to copy to a Windows machine, and the installer of the same files.
+# The folder to copy to a Windows machine, the installer of the same files
+# and the zip of them.
 rm -rf "$build/Kadrix"
 cmake --install "$build" --prefix "$build/Kadrix" >/dev/null
-(cd "$build" && cpack -G NSIS >/dev/null)
-echo "Kadrix for Windows: $build/Kadrix (runs as it is) and $build/Kadrix-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")-win64.exe (the installer)"
+(cd "$build" && cpack >/dev/null)
+name=Kadrix-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")-win64
+echo "Kadrix for Windows: $build/Kadrix (runs as it is), $build/$name.exe (the installer) and $build/$name-portable.zip (the folder, zipped)"

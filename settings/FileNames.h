@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class QUrl;
 
@@ -12,11 +13,25 @@ namespace kadrix {
 // travels through the program as a QString that keeps each of those bytes as
 // a lone surrogate (U+DC80 to U+DCFF), so that it comes back byte for byte
 // for the file call. Every UTF-8 name is its plain text. On Windows names are
-// the system's own text and these are Qt's encodeName()/decodeName().
-// (FileNamesPosix.cpp, FileNamesWin.cpp)
+// UTF-16 text, which the engine takes as UTF-8, and a path is written with
+// "\" between its folders. (FileNamesPosix.cpp, FileNamesWin.cpp)
 
 QString NameFromBytes(const QByteArray& bytes);
+// The engine's form of the name, which it also shows and hands to the recent
+// list: on Windows in NativeName()'s form.
 QByteArray BytesOfName(const QString& name);
+
+// The name as the system writes it: on Windows with "\" wherever Qt's
+// dialogs, a drop or an earlier Kadrix's recent list wrote "/"; elsewhere as
+// it is, since "\" is a character of Linux names.
+QString NativeName(const QString& name);
+
+// The program's arguments after the application object took out Qt's own
+// options (argc and argv as it left them), the program first, with file
+// names as the system has them: Linux's bytes, Windows' UTF-16 command line
+// (the argv Windows gives a program holds them in the ANSI code page, which
+// loses every character it lacks).
+QStringList ProgramArguments(int argc, char** argv);
 
 // True when the name holds bytes that are no text (see above).
 bool HasRawBytes(const QString& name);

@@ -14,6 +14,21 @@ QByteArray BytesOfName(const QString& name)
     return EncodeKeepingBytes(name);
 }
 
+QString NativeName(const QString& name)
+{
+    return name;
+}
+
+QStringList ProgramArguments(int argc, char** argv)
+{
+    // QCoreApplication::arguments() would take bytes that are no UTF-8 for
+    // text and lose them.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << NameFromBytes(argv[i]);
+    return arguments;
+}
+
 QByteArray LocalFileBytes(const QUrl& url)
 {
     if (!url.isLocalFile())

@@ -168,20 +168,32 @@ void FormStorage::SaveOnDestroy()
     if (saved_)
         return;
     destroying_ = true;
-    Save();
+    const std::string before = failure_;
+    try {
+        Save();
+    } catch (const Error& e) {
+        if (before.empty() || e.what() != before)
+            throw;
+    }
 }
 
 void FormStorage::Save()
 {
     if (!restored_)
         return;
-    SettingsStore store;
-    WritePlacement(store);
-    store.Write(section_, QStringLiteral("Visible"), destroying_ ? QStringLiteral("1") : QStringLiteral("0"));
-    if (recent_)
-        recent_->Save(store, RecentSection());
-    SaveProps(store);
-    store.Close();
+    try {
+        SettingsStore store;
+        WritePlacement(store);
+        store.Write(section_, QStringLiteral("Visible"), destroying_ ? QStringLiteral("1") : QStringLiteral("0"));
+        if (recent_)
+            recent_->Save(store, RecentSection());
+        SaveProps(store);
+        store.Close();
+    } catch (const Error& e) {
+        failure_ = e.what();
+        throw;
+    }
+    failure_.clear();
     saved_ = true;
 }
 

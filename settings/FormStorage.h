@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <string>
 
 namespace kadrix {
 
@@ -51,7 +52,8 @@ struct StoredProp {
 
 // Keeps a window's normal rectangle, its recent-files list and a few of its
 // properties between runs: restored when the window is first shown, saved
-// when it closes (and when it is destroyed, if that save did not happen).
+// when it closes (and when it is destroyed, if that save did not happen or
+// failed).
 class FormStorage {
 public:
     FormStorage(PlacementHost& host, QString section, MRUManager* recent, QList<StoredProp> props);
@@ -59,6 +61,8 @@ public:
     // Raise kadrix::Error after doing what they could; see the .cpp.
     void Restore();
     void SaveOnClose();
+    // Tries a failed save once more, but raises no failure that the save
+    // before it raised already: that one has been told.
     void SaveOnDestroy();
 
     bool Restored() const { return restored_; }
@@ -80,6 +84,7 @@ private:
     bool restored_ = false;
     bool saved_ = false;
     bool destroying_ = false;
+    std::string failure_; // of the last save, empty when it succeeded
 };
 
 } // namespace kadrix

@@ -2,11 +2,41 @@
 
 #include "SettingsStore.h"
 
+#include <algorithm>
 
 namespace kadrix {
 namespace {
 
 const QString kItemName = QStringLiteral("Item_%1");
+constexpr QChar kEllipsis(0x2026);
+
+// text with all but its first head and last tail characters given way to an
+// ellipsis, never splitting a character of two UTF-16 units.
+QString CutMiddle(const QString& text, qsizetype head, qsizetype tail)
+{
+    if (head + tail >= text.size())
+        return text;
+    if (head > 0 && text[head - 1].isHighSurrogate())
+        --head;
+    if (tail > 0 && text[text.size() - tail].isLowSurrogate())
+        --tail;
+    return text.left(head) + kEllipsis + text.right(tail);
+}
+
+// text cut in its middle to the most characters that fit, as few as none.
+QString CutToFit(const QString& text, const std::function<bool(const QString&)>& fits)
+{
+    qsizetype low = 0; // characters kept that fit
+    qsizetype high = text.size();
+    while (low < high) {
+        const qsizetype keep = (low + high + 1) / 2;
+        if (fits(CutMiddle(text, keep - keep / 2, keep / 2)))
+            low = keep;
+        else
+            high = keep - 1;
+    }
+    return CutMiddle(text, low - low / 2, low / 2);
+}
 
 } // namespace
 
@@ -78,8 +108,9 @@ void MRUManager::Load(const SettingsStore& store, const QString& section)
     } restore{*this};
     for (int n = kCapacity - 1; n >= 0; --n) {
         const QString name = store.ReadName(section, kItemName.arg(n)).value_or(QString());
+        // An earlier Kadrix for Windows stored its names with "/".
         if (!name.isEmpty())
-            Place(name, 0);
+            Place(NativeName(name), 0);
     }
 }
 
@@ -98,24 +129,31 @@ void MRUManager::Click(int index, const QString& caption) const
     OnClick(this, entry.name, caption, entry.userData);
 }
 
-QString MRUManager::Caption(int index, const QString& name)
+QString MRUManager::Caption(int index, const QString& name, const TextWidth& width, int most)
 {
     const QChar position = index < 9 ? QChar(u'1' + index) : QChar(u'A' + (index - 9));
     // A name from a damaged settings file can be a megabyte long: the menu
     // would measure all of it at every showing, for a caption wider than
     // any screen. Both ends of a path say the most.
     QString shown = ShownName(name);
-    if (shown.size() > kLongestShownName) {
-        qsizetype head = kLongestShownName / 2;
-        qsizetype tail = kLongestShownName - head - 1;
-        if (shown[head - 1].isHighSurrogate())
-            --head;
-        if (shown[shown.size() - tail].isLowSurrogate())
-            --tail;
-        shown = shown.left(head) + QChar(0x2026) + shown.right(tail);
-    }
+    if (shown.size() > kLongestShownName)
+        shown = CutMiddle(shown, kLongestShownName / 2, kLongestShownName - kLongestShownName / 2 - 1);
+    if (width)
+        shown = FitName(shown, width, most);
     // A single "&" would underline the next letter and vanish.
     return QStringLiteral("&") + position + QLatin1Char('\t') + shown.replace(u'&', QStringLiteral("&&"));
+}
+
+QString MRUManager::FitName(const QString& name, const TextWidth& width, int most)
+{
+    const auto fits = [&](const QString& text) { return width(text) <= most; };
+    if (fits(name))
+        return name;
+    const qsizetype slash = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    const QString file = name.mid(slash + 1);
+    if (slash >= 0 && fits(kEllipsis + file))
+        return CutToFit(name.left(slash + 1), [&](const QString& folders) { return fits(folders + file); }) + file;
+    return CutToFit(name, fits);
 }
 
 } // namespace kadrix

@@ -35,7 +35,8 @@ public:
     void Clear();
 
     // Reads "Item_9" down to "Item_0" of the section, skipping gaps, so the
-    // list keeps the stored order.
+    // list keeps the stored order; each name in the system's form
+    // (NativeName()).
     void Load(const SettingsStore& store, const QString& section);
     // Replaces the whole section by "Item_0", "Item_1", ...; an empty list
     // leaves no section.
@@ -51,12 +52,21 @@ public:
                        int userData)>
         OnClick;
 
+    // How wide a text shows, in pixels.
+    using TextWidth = std::function<int(const QString&)>;
+
     // The menu caption of the entry at index: "&1<TAB>name" ... "&A<TAB>name",
     // the name as it is shown (ShownName()), an "&" in it doubled so that it
     // shows; a name longer than kLongestShownName characters is cut in its
-    // middle.
-    static QString Caption(int index, const QString& name);
+    // middle, and with width given, one wider than most pixels is cut to fit
+    // (FitName()).
+    static QString Caption(int index, const QString& name, const TextWidth& width = {}, int most = 0);
     static constexpr qsizetype kLongestShownName = 255;
+
+    // name cut to at most most pixels, as file managers cut a long path: the
+    // middle of its folders gives way to an ellipsis and the file's own name
+    // stays whole; only a file name too wide by itself is cut in its middle.
+    static QString FitName(const QString& name, const TextWidth& width, int most);
 
 private:
     enum class Mode { Append, InsertTop };

@@ -23,16 +23,19 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 using namespace kadrix;
 
@@ -97,7 +100,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 
 TMainForm::~TMainForm()
 {
-    Guarded([this] { FormStorage->SaveOnDestroy(); });
+    try {
+        FormStorage->SaveOnDestroy();
+    } catch (...) {
+        ReportUnsaved(std::current_exception(), !sessionEnding_);
+    }
     playback_.SetListener(nullptr);
     playback_.SetRecentFiles(nullptr);
     if (MainForm == this)
@@ -383,14 +390,53 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    // The window closes even when the settings cannot be saved.
-    Guarded([this] { FormStorage->SaveOnClose(); });
+    // The end of a session has saved already. The window closes even when
+    // the settings cannot be saved.
+    if (!sessionEnding_)
+        SaveSettings();
     event->accept();
 }
 
-void TMainForm::SaveSettings()
+bool TMainForm::SaveSettings(const std::function<bool()>& mayShowBox)
 {
-    FormStorage->SaveOnClose();
+    try {
+        FormStorage->SaveOnClose();
+        return true;
+    } catch (...) {
+        ReportUnsaved(std::current_exception(), mayShowBox());
+        return false;
+    }
+}
+
+bool TMainForm::EndSession()
+{
+    sessionEnding_ = true;
+    // Saved here, not by the close: a close of the user's may be under way
+    // already, waiting on its error box, and then this one does nothing.
+    const bool saved = SaveSettings([] { return false; });
+    close();
+    return saved;
+}
+
+void TMainForm::ReportUnsaved(const std::exception_ptr& error, bool inBox) const
+{
+    if (inBox) {
+        Application::ShowException(error);
+        return;
+    }
+    // Where a desktop session keeps the messages of its programs (its
+    // journal, ~/.xsession-errors).
+    try {
+        std::string message = "Unknown error";
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            message = e.what();
+        }
+        qWarning("%s: the settings were not saved in %s: %s", qPrintable(ApplicationName()),
+                 qPrintable(SettingsStore().FileName()), qPrintable(Application::ErrorText(message)));
+    } catch (...) {
+    }
 }
 
 void TMainForm::MRUManagerClick(const kadrix::MRUManager*, const QString& RecentName, const QString&, int)
@@ -410,8 +456,13 @@ void TMainForm::RebuildRecentMenu()
     if (items.isEmpty())
         return;
     RecentItems << File1->addSeparator();
+    // A long path would widen the menu beyond the screen and lose the file's
+    // name off its edge: no name takes more than half the screen.
+    const QFontMetrics metrics(File1->font());
+    const auto width = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
+    const int most = screen()->availableGeometry().width() / 2;
     for (int i = 0; i < items.size(); ++i) {
-        QAction* item = File1->addAction(kadrix::MRUManager::Caption(i, items[i].name));
+        QAction* item = File1->addAction(kadrix::MRUManager::Caption(i, items[i].name, width, most));
         item->setData(i);
         connect(item, &QAction::triggered, this, [this, item] {
             Guarded([this, item] { MRUManager->Click(item->data().toInt(), item->text()); });

@@ -10,6 +10,8 @@
 #include <QMainWindow>
 #include <QRect>
 
+#include <exception>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -57,9 +59,16 @@ public:
     void About1Click();
     // name: a file name as FileNames.h has it (bytes that are no text kept).
     void OpenFile(const QString& name);
-    // Saves the settings as the close does; asked by the desktop's session
-    // manager before it ends the session.
-    void SaveSettings();
+    // Saves the settings as the close does, also when the desktop's session
+    // manager asks before it ends the session. A failure shows in the error
+    // box when mayShowBox() says that someone is there to close it, else on
+    // standard error. False when the settings could not be saved.
+    bool SaveSettings(const std::function<bool()>& mayShowBox = [] { return true; });
+    // Ends the run as the end of the desktop session does: saves as the close
+    // does and closes the window. Nobody may be there to close an error box,
+    // and the session would wait for it, so a failure to save goes to
+    // standard error. False when the settings could not be saved.
+    bool EndSession();
     // Writes a row for every line shown to the file at path from now on;
     // throws Error when the file cannot be written.
     void LogFrames(const QString& path);
@@ -119,6 +128,7 @@ private:
     void ApplyTimer();
     void ShowLabelColors();
     void RebuildRecentMenu();
+    void ReportUnsaved(const std::exception_ptr& error, bool inBox) const;
 
     kadrix::Playback playback_;
     std::unique_ptr<kadrix::FrameLog> frameLog_;
@@ -126,6 +136,7 @@ private:
     kadrix::TColor labelColor_ = kadrix::clWindow;
     kadrix::DesktopPlacement* placement_;
     bool shownBefore_ = false;
+    bool sessionEnding_ = false;
     QColor colorDialogColor_{Qt::black};
 };
 

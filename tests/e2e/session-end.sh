@@ -2,38 +2,36 @@
 # End to end: the end of a desktop session. SIGTERM and SIGHUP (log-out,
 # shut-down, a closed terminal) and SIGINT (Ctrl-C) end Kadrix as closing its
 # window does: the pace and the file opened in the run are in the settings
-# file of a first run, and the exit status is 0. A second signal while that
-# close waits on the error box of a save that failed ends Kadrix at once.
+# file of a first run, and the exit status is 0. With the settings folder
+# made unwritable after that run, SIGTERM ends Kadrix without an error box,
+# with status 74 and the failure on standard error, Exit shows exactly one
+# box and ends, and the file stays as it was. A second signal while the
+# close is held up (its save waits on the settings' lock) ends Kadrix at once.
 #
 # usage: session-end.sh KADRIX-BINARY X11SHOT-BINARY
 set -u
 
 # shellcheck source-path=SCRIPTDIR
 . "$(dirname "$0")/x11session.sh"
+# shellcheck source-path=SCRIPTDIR
+. "$(dirname "$0")/unsaved.sh"
 e2e_begin session-end "$@"
-store=$XDG_CONFIG_HOME/Orvanta/$(basename "$KADRIX").conf
+unsaved_begin
 text=$SESSION_DIR/lines.txt
 printf 'one\ntwo\n' >"$text"
 
-# usage: start_kadrix [FILE]
-# Starts the program as a desktop does, with the file to open if given, and
-# waits for its main window: MAIN_WINDOW.
-start_kadrix()
+# usage: wait_signal_taken NAME
+# Waits until the signal sent to the program is no longer pending: its
+# handler has run.
+wait_signal_taken()
 {
-    kadrix_start "$KADRIX" "$@"
-}
-
-# usage: wait_error_box
-# Waits for a dialog window of the program: the error box.
-wait_error_box()
-{
-    local deadline=$((SECONDS + SESSION_WAIT)) id
+    local deadline=$((SECONDS + SESSION_WAIT)) bit pending
+    bit=$((1 << ($(kill -l "$1") - 1)))
     while :; do
-        kadrix_alive
-        for id in $(kadrix_windows); do
-            x xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_NET_WM_WINDOW_TYPE_DIALOG\b' && return 0
-        done
-        [ "$SECONDS" -lt "$deadline" ] || session_fail "no error box within ${SESSION_WAIT}s"
+        pending=$(sed -n 's/^ShdPnd:\s*//p' "/proc/$KADRIX_PID/status" 2>/dev/null) ||
+            session_fail "Kadrix is no longer running"
+        [ $((0x${pending:-0} & bit)) -eq 0 ] && return 0
+        [ "$SECONDS" -lt "$deadline" ] || session_fail "SIG$1 still pending after ${SESSION_WAIT}s"
         sleep 0.05
     done
 }
@@ -43,13 +41,7 @@ for signal in TERM HUP INT; do
     start_kadrix "$text"
     wait_title "$MAIN_WINDOW" "Kadrix: $text"
     session_step "slowing down with - (SIG$signal)"
-    window_geometry "$MAIN_WINDOW" "the main window"
-    x xdotool mousemove --window "$MAIN_WINDOW" $((GEOMETRY_WIDTH / 2)) $((GEOMETRY_HEIGHT / 2)) click 1 ||
-        session_fail "xdotool cannot click"
-    x xdotool key --clearmodifiers minus || session_fail "xdotool cannot type"
-    # The menu shows only after the key before it was taken.
-    file_menu_keys Escape
-    wait_window_gone "$NEW_WINDOW" "the File menu"
+    slow_down
 
     session_step "sending SIG$signal"
     kill -s "$signal" "$KADRIX_PID"
@@ -61,16 +53,54 @@ for signal in TERM HUP INT; do
     grep -qxF 'Visible=0' "$store" || session_fail "the save was not the close's: $(cat "$store")"
 done
 
-rm -rf "$XDG_CONFIG_HOME/Orvanta"
+make_unwritable
+
+start_kadrix "$text"
+wait_title "$MAIN_WINDOW" "Kadrix: $text"
+session_step "SIGTERM with a save that fails: no box, status 74, the failure on standard error"
+slow_down
+kill -s TERM "$KADRIX_PID"
+wait_for_exit_without_box
+check_unsaved 74 1
+
 start_kadrix
 wait_title "$MAIN_WINDOW" "Kadrix: "
-[ ! -e "$store" ] || session_fail "a settings file stands there before anything was saved"
-session_step "a save that fails waits on its error box; a second SIGTERM ends Kadrix"
-mkdir -p "$store" # a folder where the file should be
-kill -s TERM "$KADRIX_PID"
+session_step "File > Exit with a save that fails: exactly one error box, then the end"
+slow_down
+# Exit stands above the one recent entry.
+file_menu_keys Up Up Return
+wait_error_box
+close_with_return "$NEW_WINDOW" "the error box"
+wait_for_exit_without_box
+check_unsaved 0 0
+
+start_kadrix
+wait_title "$MAIN_WINDOW" "Kadrix: "
+session_step "SIGTERM while the error box of File > Exit is up: the end, no second box"
+file_menu_keys Up Up Return
 wait_error_box
 kill -s TERM "$KADRIX_PID"
 wait_for_exit
+check_unsaved 74 1
+make_writable
+
+session_step "a second SIGTERM while the save waits on the settings' lock ends Kadrix at once"
+rm -rf "$XDG_CONFIG_HOME/Orvanta"
+start_kadrix
+wait_title "$MAIN_WINDOW" "Kadrix: "
+# Another program, alive, holds the lock for the next 30 seconds, after which
+# Qt takes it for a lock left behind.
+sleep 600 &
+holder=$!
+SESSION_UNDO="kill $holder"
+printf '%s\nsleep\n\n' "$holder" >"$store.lock"
+kill -s TERM "$KADRIX_PID"
+# Two signals pending at once are one.
+wait_signal_taken TERM
+kill -s TERM "$KADRIX_PID"
+wait_for_exit
+make_writable
 [ "$KADRIX_STATUS" -eq 143 ] || session_fail "Kadrix ended with status $KADRIX_STATUS, not as killed by SIGTERM"
+[ ! -e "$store" ] || session_fail "the settings were saved all the same"
 
 echo "PASSED"

@@ -2,7 +2,8 @@
 # End to end: what the real program keeps between runs. A first run left
 # through File > Exit writes every value to the per-user settings file; a
 # recent entry put into that file stands in the File menu of the next run and
-# opens its file.
+# opens its file. A file of a 4000-character path stands in the menu cut in
+# its middle, the menu within the screen, and opens whole.
 #
 # usage: settings.sh KADRIX-BINARY X11SHOT-BINARY
 set -u
@@ -66,5 +67,39 @@ file_menu_keys Up Up Return
 wait_for_exit
 [ "$KADRIX_STATUS" -eq 0 ] || session_fail "Kadrix exited with status $KADRIX_STATUS"
 grep -qxF "Item_0=$text" "$store" || session_fail "the recent entry was not kept"
+
+session_step "opening a file of a 4000-character path from the command line"
+# Folders of 200 characters, near the longest path Linux takes.
+long=$SESSION_DIR
+while [ ${#long} -lt 3800 ]; do
+    long=$long/$(printf '%0200d' 0 | tr 0 d)
+done
+mkdir -p "$long" || session_fail "cannot make the long folder"
+long=$long/end.txt
+printf 'far away\n' >"$long"
+kadrix_start "$KADRIX" "$long"
+wait_title "$MAIN_WINDOW" "Kadrix: $long"
+# Exit stands above the two recent entries.
+file_menu_keys Up Up Up Return
+wait_for_exit
+
+kadrix_start "$KADRIX"
+wait_title "$MAIN_WINDOW" "Kadrix: "
+session_step "the File menu with the long entry opens under its title, within the screen"
+window_geometry "$MAIN_WINDOW" "the main window"
+window_left=$GEOMETRY_X
+file_menu_keys Up
+window_geometry "$NEW_WINDOW" "the File menu"
+# A menu too wide for the screen is pushed to its left edge.
+if [ "$GEOMETRY_X" -lt "$window_left" ] || [ $((GEOMETRY_X + GEOMETRY_WIDTH)) -gt "${SESSION_SCREEN%x*}" ]; then
+    session_fail "the File menu stands at $GEOMETRY_X, $GEOMETRY_WIDTH pixels wide"
+fi
+shot "$SESSION_DIR/shots/long-entry.png"
+session_step "choosing the long entry, the last item"
+x xdotool key --clearmodifiers Return || session_fail "xdotool cannot type"
+wait_title "$MAIN_WINDOW" "Kadrix: $long"
+file_menu_keys Up Up Up Return
+wait_for_exit
+grep -qxF "Item_1=$long" "$store" || session_fail "the long entry was not kept whole"
 
 echo "PASSED"

@@ -5,8 +5,11 @@
 # writes the settings into the registry; a second start brings the stored
 # place back and reopens the recent entry from the File menu; "Письмо !"
 # hands its request to the browser registered for HTML documents; the
-# installer installs silently, the installed program starts, and the
-# uninstaller removes every file and leaves the settings.
+# portable zip holds the folder's files, which run where it is unpacked; the
+# installer installs silently, the installed program starts, Explorer's
+# "Open with" has it for text files and opens a file named in Cyrillic with
+# it, and the uninstaller removes every file and that registration and
+# leaves the settings.
 #
 # usage: windows.sh WINDOWS-BUILD-DIR X11SHOT-BINARY
 # Needs WINEPREFIX: a private Wine prefix that may be changed at will, as
@@ -15,64 +18,19 @@ set -u
 
 # shellcheck source-path=SCRIPTDIR
 . "$(dirname "$0")/x11session.sh"
+# shellcheck source-path=SCRIPTDIR
+. "$(dirname "$0")/winesession.sh"
 if [ $# -ne 2 ] || [ -z "${WINEPREFIX-}" ]; then
     echo "usage: WINEPREFIX=PRIVATE-PREFIX $0 WINDOWS-BUILD-DIR X11SHOT-BINARY" >&2
     exit 2
 fi
 build=$(realpath "$1")
 X11SHOT=$(realpath "$2")
-WINE=/usr/lib/wine/wine64
 folder=$build/Kadrix
 installer=$(find "$build" -maxdepth 1 -name 'Kadrix-*-win64.exe' | head -n 1)
-# The folder must run with what it holds: no DLL from elsewhere.
-unset WINEPATH
-# Wine's server started without this session's display; a new one takes it.
-/usr/lib/wine/wineserver -k 2>/dev/null
-/usr/lib/wine/wineserver -w 2>/dev/null
+portable=$(find "$build" -maxdepth 1 -name 'Kadrix-*-win64-portable.zip' | head -n 1)
 
-session_traps
-session_start windows
-echo "Working in $SESSION_DIR on display $DISPLAY, Wine prefix $WINEPREFIX"
-
-win_path()
-{
-    printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"
-}
-
-# The same path as the program shows and stores it: Qt's, with "/".
-qt_path()
-{
-    printf 'Z:%s' "$1"
-}
-
-# usage: kadrix_start_wine PROGRAM.exe [ARGUMENT...]
-kadrix_start_wine()
-{
-    session_step "starting $(basename "$1") under Wine"
-    [ -f "$1" ] || session_fail "there is no $1"
-    (cd "$SESSION_DIR" && exec "$WINE" "$@") >>"$SESSION_DIR/kadrix.log" 2>&1 &
-    KADRIX_PID=$!
-    # A Wine program takes seconds to start.
-    wait_main_window $((SESSION_WAIT * 2))
-}
-
-# Wine's own windows (the desktop, the systray) carry the same pid, so the
-# program's windows are those whose title Kadrix sets.
-kadrix_windows()
-{
-    local id
-    for id in $(x xdotool search --all --onlyvisible --pid "$KADRIX_PID" 2>/dev/null); do
-        [ -n "$(window_title "$id")" ] && echo "$id"
-    done | sort
-}
-
-# usage: registry_value KEY NAME
-# The data of a REG_SZ value, or "<TYPE>" for a value of another type.
-registry_value()
-{
-    "$WINE" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
-        awk -v name="$2" '$1 == name { if ($2 == "REG_SZ") { sub(/^ *[^ ]+ +REG_SZ    /, ""); print } else print "<" $2 ">" }'
-}
+wine_session_start windows
 
 # usage: wait_near_rect ID "X Y WIDTH HEIGHT" WHAT
 # Kadrix places the frame Windows reports; under Wine the X11 window
@@ -96,17 +54,7 @@ wait_near_rect()
     done
 }
 
-close_with_alt_f4()
-{
-    session_step "closing with Alt+F4"
-    focus_window "$MAIN_WINDOW"
-    x xdotool key --clearmodifiers alt+F4 || session_fail "xdotool cannot type"
-    wait_for_exit
-    [ "$KADRIX_STATUS" -eq 0 ] || session_fail "Kadrix exited with status $KADRIX_STATUS"
-}
-
 key=HKCU\\Software\\Orvanta\\Kadrix\\TMainForm
-recent_key=HKCU\\Software\\Orvanta\\Kadrix\\TMainForm.MRUManager
 
 # Two lines and no LF at the end: the caption shows them in turn, with no
 # empty frame, and the third line shown is the first again. One in UTF-8,
@@ -118,7 +66,7 @@ kadrix_start_wine "$folder/Kadrix.exe" "$(win_path "$play")"
 session_step "the first window at the designed place and size, frame included"
 settled_outer_rect "$MAIN_WINDOW"
 wait_near_rect "$MAIN_WINDOW" "168 108 544 140" "the first window"
-wait_title "$MAIN_WINDOW" "Kadrix: $(qt_path "$play")"
+wait_title "$MAIN_WINDOW" "Kadrix: $(win_path "$play")"
 
 session_step "watching the file play and loop"
 shots=$SESSION_DIR/shots
@@ -143,8 +91,7 @@ for name in "${!expected[@]}"; do
 done
 value=$(registry_value "$key" "NormPos(1024x768)")
 [ "$value" = 168,108,712,248 ] || session_fail "NormPos(1024x768) holds \"$value\""
-value=$(registry_value "$recent_key" Item_0)
-[ "$value" = "$(qt_path "$play")" ] || session_fail "Item_0 holds \"$value\""
+expect_recent "$(win_path "$play")"
 
 session_step "a stored place, then a second start"
 "$WINE" reg add "$key" /v NormPos /t REG_SZ /d 200,150,744,290 /f >/dev/null 2>&1 ||
@@ -154,7 +101,7 @@ kadrix_start_wine "$folder/Kadrix.exe"
 wait_near_rect "$MAIN_WINDOW" "200 150 544 140" "the second start"
 session_step "choosing the recent entry, the last item of the File menu"
 file_menu_keys Up Return
-wait_title "$MAIN_WINDOW" "Kadrix: $(qt_path "$play")"
+wait_title "$MAIN_WINDOW" "Kadrix: $(win_path "$play")"
 
 session_step "the mail link, with a fake browser registered for HTML documents"
 browser_dir=$SESSION_DIR/browser
@@ -195,9 +142,24 @@ x xdotool key --clearmodifiers Tab Return || session_fail "xdotool cannot type"
 sleep 1
 close_with_alt_f4
 
+session_step "the portable zip: the folder's files, which run where they are unpacked"
+[ -n "$portable" ] || session_fail "no portable zip in $build"
+unpacked=$SESSION_DIR/portable
+if ! mkdir "$unpacked" || ! (cd "$unpacked" && cmake -E tar xf "$portable"); then
+    session_fail "cannot unpack $portable"
+fi
+unpacked=$unpacked/$(basename "$portable" .zip)
+[ "$(cd "$unpacked" && find . -type f | sort)" = "$(cd "$folder" && find . -type f | sort)" ] ||
+    session_fail "the zip holds other files than $folder"
+kadrix_start_wine "$unpacked/Kadrix.exe" "$(win_path "$play")"
+wait_title "$MAIN_WINDOW" "Kadrix: $(win_path "$play")"
+close_with_alt_f4
+
 if [ -z "$installer" ]; then
     session_fail "no installer in $build"
 fi
+# The user's own choice for text files, which the installer must not touch.
+text_files_before=$(registry_export 'HKCR\.txt')
 session_step "installing silently with $(basename "$installer")"
 program_files=$WINEPREFIX/drive_c/Program\ Files/Kadrix
 timeout 120 "$WINE" "$installer" /S >>"$SESSION_DIR/installer.log" 2>&1 || session_fail "the installer failed"
@@ -209,6 +171,37 @@ find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name 'Kadrix.lnk' | grep -q . |
 kadrix_start_wine "$program_files/Kadrix.exe"
 wait_near_rect "$MAIN_WINDOW" "200 150 544 140" "the installed program"
 close_with_alt_f4
+
+session_step "Explorer's \"Open with\": Kadrix for text files, not their default program"
+open_with='HKCR\Applications\Kadrix.exe'
+command=$(registry_default "$open_with\shell\open\command")
+[ "$command" = '"C:\Program Files\Kadrix\Kadrix.exe" "%1"' ] || session_fail "its open command is \"$command\""
+[ "$(registry_values "$open_with\SupportedTypes")" = ".txt=" ] ||
+    session_fail "its types are \"$(registry_values "$open_with\SupportedTypes" | tr '\n' '|')\""
+[ "$(registry_value "$open_with" FriendlyAppName)" = Kadrix ] || session_fail "it is not named Kadrix"
+[ "$(registry_export 'HKCR\.txt')" = "$text_files_before" ] || session_fail "the installer changed .txt"
+
+session_step "opening a file named in Cyrillic with it, as Explorer does"
+greeting="$SESSION_DIR/Привет мир.txt"
+printf 'Привет\n' >"$greeting"
+timeout 60 "$WINE" "$build/tests/e2e/ShellOpen.exe" 'Applications\Kadrix.exe' "$(win_path "$greeting")" \
+    >>"$SESSION_DIR/kadrix.log" 2>&1 || session_fail "the shell did not run the open command"
+# The shell started the program: its window tells which process it is.
+deadline=$((SECONDS + SESSION_WAIT * 2))
+until MAIN_WINDOW=$(x xdotool search --onlyvisible --name '^Kadrix: ' 2>/dev/null | head -n 1) && [ -n "$MAIN_WINDOW" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || session_fail "no window of Kadrix"
+    sleep 0.1
+done
+KADRIX_PID=$(x xdotool getwindowpid "$MAIN_WINDOW") || session_fail "no process for window $MAIN_WINDOW"
+wait_title "$MAIN_WINDOW" "Kadrix: $(win_path "$greeting")"
+focus_window "$MAIN_WINDOW"
+x xdotool key --clearmodifiers alt+F4 || session_fail "xdotool cannot type"
+deadline=$((SECONDS + SESSION_WAIT))
+while kill -0 "$KADRIX_PID" 2>/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || session_fail "Kadrix still runs after Alt+F4"
+    sleep 0.1
+done
+KADRIX_PID=
 
 session_step "uninstalling silently"
 # The uninstaller copies itself away and runs from there, so the files go a
@@ -222,5 +215,8 @@ while [ -e "$program_files" ]; do
 done
 ! find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name 'Kadrix.lnk' | grep -q . || session_fail "the shortcut stayed"
 [ "$(registry_value "$key" Timer_Interval)" = 1000 ] || session_fail "the uninstaller removed the settings"
+expect_recent "$(win_path "$play")" "$(win_path "$greeting")"
+! "$WINE" reg query "$open_with" >/dev/null 2>&1 || session_fail "the uninstaller left $open_with"
+[ "$(registry_export 'HKCR\.txt')" = "$text_files_before" ] || session_fail "the uninstaller changed .txt"
 
 echo "PASSED"

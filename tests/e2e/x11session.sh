@@ -23,6 +23,9 @@ SESSION_WAIT=${SESSION_WAIT:-30}
 SESSION_XVFB_ARGS=${SESSION_XVFB_ARGS-}
 
 SESSION_DIR=
+# A command a test sets to undo, as the session ends, what would keep its
+# folder from going.
+SESSION_UNDO=
 XVFB_PID=
 WM_PID=
 BUS_PID=
@@ -203,6 +206,7 @@ session_end()
         fi
     fi
     session_stop_process KADRIX_PID
+    [ -n "$SESSION_UNDO" ] && eval "$SESSION_UNDO"
     session_stop_process SHOOTER_JOB
     session_stop_process WM_PID
     session_stop_process BUS_PID
@@ -288,7 +292,9 @@ wait_main_window()
 
 kadrix_alive()
 {
-    kill -0 "$KADRIX_PID" 2>/dev/null || session_fail "Kadrix is no longer running"
+    kill -0 "$KADRIX_PID" 2>/dev/null && return 0
+    wait "$KADRIX_PID"
+    session_fail "Kadrix is no longer running (status $?)"
 }
 
 # The program's windows now on screen, one id a line, sorted.
@@ -555,4 +561,69 @@ settled_outer_rect()
         [ "$SECONDS" -lt "$deadline" ] || session_fail "the window does not stand still: $OUTER_RECT"
         sleep 0.1
     done
+}
+
+# usage: window_center ID
+# The middle of the window on the screen: CENTER_X, CENTER_Y.
+window_center()
+{
+    local info x y w h
+    info=$(x xwininfo -id "$1" 2>/dev/null) || session_fail "no window $1"
+    x=$(printf '%s\n' "$info" | sed -n 's/^ *Absolute upper-left X: *//p')
+    y=$(printf '%s\n' "$info" | sed -n 's/^ *Absolute upper-left Y: *//p')
+    w=$(printf '%s\n' "$info" | sed -n 's/^ *Width: *//p')
+    h=$(printf '%s\n' "$info" | sed -n 's/^ *Height: *//p')
+    CENTER_X=$((x + w / 2))
+    CENTER_Y=$((y + h / 2))
+}
+
+# usage: drag_files_onto ID FILE...
+# Drags the files onto the window from another program (X11DRAG, x11drag) as
+# a user does from a file manager: the button goes down on the source, the
+# pointer moves onto the window in steps, and once the window has said it
+# takes the files, the button is let go there.
+drag_files_onto()
+{
+    local target=$1 out=$SESSION_DIR/drag.out source= pid deadline i
+    shift
+    session_step "dragging $(basename "$1") onto the window"
+    : >"$out"
+    "$X11DRAG" "$@" >>"$out" 2>>"$SESSION_DIR/x11drag.log" &
+    pid=$!
+    deadline=$((SECONDS + SESSION_WAIT))
+    until [ -n "$source" ]; do
+        kill -0 "$pid" 2>/dev/null || session_fail "x11drag ended: $(cat "$SESSION_DIR/x11drag.log")"
+        [ "$SECONDS" -lt "$deadline" ] || session_fail "x11drag shows no window"
+        sleep 0.05
+        source=$(x xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+    done
+    window_center "$source"
+    local from_x=$CENTER_X from_y=$CENTER_Y
+    window_center "$target"
+    local to_x=$CENTER_X to_y=$CENTER_Y
+    x xdotool mousemove "$from_x" "$from_y" mousedown 1 || session_fail "xdotool cannot press"
+    until grep -qx dragging "$out"; do
+        [ "$SECONDS" -lt "$deadline" ] || session_fail "no drag started"
+        sleep 0.05
+    done
+    # Each step is a position the source tells the window under the pointer;
+    # the last ones wiggle on the target until it answers.
+    i=1
+    until [ "$i" -gt 10 ] && [ "$(tail -n 1 "$out")" = accepted ]; do
+        if [ "$i" -le 10 ]; then
+            x xdotool mousemove $((from_x + (to_x - from_x) * i / 10)) $((from_y + (to_y - from_y) * i / 10))
+        else
+            x xdotool mousemove $((to_x + i % 2)) "$to_y"
+        fi
+        [ "$SECONDS" -lt "$deadline" ] || session_fail "the window does not take the files: $(tr '\n' '|' <"$out")"
+        i=$((i + 1))
+        sleep 0.05
+    done
+    x xdotool mouseup 1 || session_fail "xdotool cannot let go"
+    until ! kill -0 "$pid" 2>/dev/null; do
+        [ "$SECONDS" -lt "$deadline" ] || session_fail "the target never finished the drop: $(tr '\n' '|' <"$out")"
+        sleep 0.05
+    done
+    wait "$pid"
+    [ "$(tail -n 2 "$out" | tr '\n' ' ')" = "dropped finished " ] || session_fail "the drop failed: $(tr '\n' '|' <"$out")"
 }

@@ -30,3 +30,40 @@ TEST(InFile, OpenRefusesWhatIsNotAReadableRegularFile)
         EXPECT_FALSE(in.EndFlag());
     }
 }
+
+namespace {
+
+struct Name {
+    const char* name; // of the case
+    std::string bytes;
+};
+
+void PrintTo(const Name& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class InFileNames : public ::testing::TestWithParam<Name> {};
+
+// A name is bytes here, whatever they read as: old archives carry names in
+// the DOS and Windows code pages, and "\" is a character like any other.
+TEST_P(InFileNames, OpensTheFileOfTheseBytes)
+{
+    TempDir dir;
+    const std::string path = dir.Write(GetParam().bytes, "line\n");
+    InFile in;
+    in.Open(path);
+    ASSERT_TRUE(in.IsOpen());
+    char buffer[1024] = {};
+    in.ReadLine(buffer, 1023, '\n');
+    EXPECT_STREQ(buffer, "line");
+}
+
+INSTANTIATE_TEST_SUITE_P(InFile, InFileNames,
+                         ::testing::Values(Name{"Utf8", "Привет мир.txt"},
+                                           Name{"Cp1251", "\xcf\xf0\xe8\xe2\xe5\xf2.txt"},
+                                           Name{"Cp866", "\x8f\xe0\xa8\xa2\xa5\xe2.txt"},
+                                           Name{"Backslash", "a\\b.txt"}),
+                         [](const ::testing::TestParamInfo<Name>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
 #include <vector>
 #include <windows.h>
 
@@ -48,6 +50,58 @@ std::string ReadOne(InFile& in)
     in.ReadLine(buffer, 1023, '\n');
     return buffer;
 }
+
+std::string Utf8(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// A file on disk and the name InFile is given for it.
+struct Name {
+    const char* name; // of the case
+    std::wstring onDisk;
+    std::string given; // bytes handed to InFile::Open, the folder's path before them
+    bool opens;
+};
+
+void PrintTo(const Name& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class InFileNames : public ::testing::TestWithParam<Name> {};
+
+// An English Windows' ANSI code page has no Cyrillic, a Russian one no "é",
+// neither has any CJK: each of these names is lost in some ANSI code page.
+TEST_P(InFileNames, OpensTheNamedFile)
+{
+    const Name& c = GetParam();
+    TempDir dir;
+    {
+        const OtherHandle writer(::CreateFileW((dir.Path() / c.onDisk).c_str(), GENERIC_WRITE, 0, nullptr,
+                                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(writer.IsOpen());
+        ASSERT_TRUE(Append(writer.Get(), "line\n"));
+    }
+    InFile in;
+    in.Open(Utf8(dir.Path()) + "\\" + c.given);
+    EXPECT_EQ(in.IsOpen(), c.opens);
+    EXPECT_EQ(in.FailFlag(), !c.opens);
+    if (c.opens) {
+        EXPECT_EQ(ReadOne(in), "line");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InFile, InFileNames,
+    ::testing::Values(Name{"Cyrillic", L"Привет мир.txt", "Привет мир.txt", true},
+                      Name{"LatinAndCjk", L"Résumé 東京.txt", "Résumé 東京.txt", true},
+                      Name{"BeyondTheBasicPlane", L"😀.txt", "😀.txt", true},
+                      // "При" in CP1251, which is no UTF-8: no file, not even
+                      // on a Russian Windows.
+                      Name{"BytesThatAreNoUtf8", L"При.txt", "\xcf\xf0\xe8.txt", false}),
+    [](const ::testing::TestParamInfo<Name>& info) { return std::string(info.param.name); });
 
 } // namespace
 

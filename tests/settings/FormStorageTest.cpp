@@ -3,6 +3,7 @@
 #include "MRUManager.h"
 #include "SettingsFixture.h"
 
+#include <functional>
 #include <map>
 
 using namespace kadrix;
@@ -336,6 +337,39 @@ TEST_F(FormStorageTest, FailedSaveIsTriedAgainWhenTheWindowIsDestroyed)
     EXPECT_EQ(Stored(kSection, "Visible"), QStringLiteral("1"));
 }
 
+// The close's failure has been told; the retry as the window is destroyed
+// tells only a failure of its own.
+TEST_F(FormStorageTest, RetryAtDestroyRaisesNoFailureTheCloseRaised)
+{
+    SKIP_WITHOUT_STORE_FILE();
+    const auto saveError = [](const std::function<void()>& save) -> std::string {
+        try {
+            save();
+        } catch (const Error& e) {
+            return e.what();
+        }
+        return "";
+    };
+    storage.Restore();
+    QDir().mkpath(StoreFile()); // a folder where the file should be
+    EXPECT_EQ(saveError([&] { storage.SaveOnClose(); }), "Failed to set data for 'Flags'");
+    EXPECT_EQ(saveError([&] { storage.SaveOnDestroy(); }), "");
+    EXPECT_FALSE(storage.Saved());
+    EXPECT_TRUE(QFileInfo(StoreFile()).isDir());
+
+    FormStorage other(window, kSection, &recent, props.Table());
+    QDir(StoreFile()).removeRecursively();
+    other.Restore();
+    QDir().mkpath(StoreFile());
+    EXPECT_EQ(saveError([&] { other.SaveOnClose(); }), "Failed to set data for 'Flags'");
+    // Now the store's folder is a file: a failure of another kind.
+    const QString folder = QFileInfo(StoreFile()).absolutePath();
+    QDir(folder).removeRecursively();
+    QFile(folder).open(QIODevice::WriteOnly);
+    EXPECT_EQ(saveError([&] { other.SaveOnDestroy(); }), "Failed to create key TMainForm");
+    QFile::remove(folder);
+}
+
 TEST_F(FormStorageTest, SavedTextsAreTrimmed)
 {
     storage.Restore();
@@ -355,8 +389,9 @@ TEST_F(FormStorageTest, RecentListRoundTrips)
     FormStorage next(window, kSection, &again, props.Table());
     next.Restore();
     ASSERT_EQ(again.Items().size(), 2);
-    EXPECT_EQ(again.Items()[0].name, QStringLiteral("/one.txt"));
-    EXPECT_EQ(again.Items()[1].name, QStringLiteral("/two.txt"));
+    // Named as the system writes names.
+    EXPECT_EQ(again.Items()[0].name, kadrix::NativeName(QStringLiteral("/one.txt")));
+    EXPECT_EQ(again.Items()[1].name, kadrix::NativeName(QStringLiteral("/two.txt")));
 }
 
 } // namespace

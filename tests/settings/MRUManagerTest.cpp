@@ -16,6 +16,14 @@ QStringList Names(const MRUManager& list)
     return names;
 }
 
+// The names as a load gives them: as the system writes them.
+QStringList Native(QStringList names)
+{
+    for (QString& name : names)
+        name = kadrix::NativeName(name);
+    return names;
+}
+
 QString Path(int i)
 {
     return QStringLiteral("/texts/file%1.txt").arg(i);
@@ -67,6 +75,57 @@ TEST_F(MRUManagerTest, LongNameShowsBothEndsAndStaysWhole)
     list.OnClick = [&](const MRUManager*, const QString& name, const QString&, int) { chosen = name; };
     list.Click(0, caption);
     EXPECT_EQ(chosen, huge) << "the entry keeps the whole name";
+}
+
+// A name too wide for the menu, cut to a width where every character is one
+// pixel wide: what stays of it.
+struct FitCase {
+    const char* name; // of the case
+    QString path;
+    int most;
+    QString fitted;
+};
+
+void PrintTo(const FitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MRUManagerFit : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(MRUManagerFit, CutsTheFoldersAndKeepsTheFileName)
+{
+    const FitCase& c = GetParam();
+    const MRUManager::TextWidth width = [](const QString& text) { return int(text.size()); };
+    const QString fitted = MRUManager::FitName(c.path, width, c.most);
+    EXPECT_EQ(fitted, c.fitted);
+    EXPECT_LE(fitted.size(), c.most);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MRUManagerTest, MRUManagerFit,
+    ::testing::Values(
+        FitCase{"Fits", "/texts/poem.txt", 15, "/texts/poem.txt"},
+        FitCase{"FoldersCutInTheirMiddle", "/home/user/archive/1998/letters/poem.txt", 25,
+                QStringLiteral("/home/us\u2026letters/poem.txt")},
+        FitCase{"RoomForTheFileNameOnly", "/home/user/archive/poem.txt", 9, QStringLiteral("\u2026poem.txt")},
+        FitCase{"FileNameTooWideByItself", "/home/a-very-long-file-name.txt", 12,
+                QStringLiteral("/home/\u2026e.txt")},
+        FitCase{"NoFolder", "a-very-long-file-name.txt", 9, QStringLiteral("a-ve\u2026.txt")},
+        FitCase{"WindowsFolders", "C:\\Texts\\Archive\\1998\\poem.txt", 16,
+                QStringLiteral("C:\\T\u202698\\poem.txt")},
+        // "𝄞" is two UTF-16 units: never split in half.
+        FitCase{"CharactersOfTwoUnits", QStringLiteral("/\U0001D11E\U0001D11E\U0001D11E\U0001D11E/poem.txt"), 13,
+                QStringLiteral("/\U0001D11E\u2026/poem.txt")}),
+    [](const ::testing::TestParamInfo<FitCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MRUManagerTest, CaptionCutsTheShownNameBeforeDoublingItsAmpersands)
+{
+    const MRUManager::TextWidth width = [](const QString& text) { return int(text.size()); };
+    EXPECT_EQ(MRUManager::Caption(0, QStringLiteral("/R&D/archive/1998/a&b.txt"), width, 16),
+              QStringLiteral("&1\t/R&&D\u2026998/a&&b.txt"));
+    const QString huge = QStringLiteral("/start/") + QString(1 << 20, u'x') + QStringLiteral("/end.txt");
+    EXPECT_EQ(MRUManager::Caption(9, huge, width, 20), QStringLiteral("&A\t/start\u2026xxxxx/end.txt"));
 }
 
 // Two names added one after the other under a rule of the file system, and
@@ -142,12 +201,15 @@ TEST_F(MRUManagerTest, FileSystemRuleIsTheDefault)
 TEST_F(MRUManagerTest, EngineNamesAreFileSystemBytes)
 {
 #ifdef Q_OS_WIN
-    GTEST_SKIP() << "the engine's names are in the ANSI code page on Windows";
-#endif
+    // Windows' names are text, which the engine has in UTF-8.
+    list.Add(std::string("C:\\тексты\\Résumé 東京.txt"), 0);
+    EXPECT_EQ(Names(list), QStringList{QStringLiteral("C:\\тексты\\Résumé 東京.txt")});
+#else
     list.Add(std::string("/тексты/a.txt"), 0);
     list.Add(std::string("/archive/\xcf\xf0\xe8.txt"), 0);
     EXPECT_EQ(Names(list), (QStringList{QStringLiteral("/тексты/a.txt"), kCp1251Pri}));
     EXPECT_EQ(kadrix::BytesOfName(Names(list).last()), QByteArray("/archive/\xcf\xf0\xe8.txt"));
+#endif
 }
 
 TEST_F(MRUManagerTest, NamesThatAreNoTextAreStoredAsBytesAndComeBack)
@@ -184,13 +246,38 @@ TEST_F(MRUManagerTest, LoadsInStoredOrderSkippingGapsAndDuplicates)
                    "Item_0=/a.txt\nItem_1=/b.txt\nItem_3=/d.txt\nItem_4=\nItem_5=/f.txt\n"
                    "Item_7=/B.TXT\nItem_10=/never.txt\n");
     list.Load(kadrix::SettingsStore(), kSection);
-    EXPECT_EQ(Names(list), (QStringList{"/a.txt", "/b.txt", "/d.txt", "/f.txt", "/B.TXT"}));
+    EXPECT_EQ(Names(list), Native({"/a.txt", "/b.txt", "/d.txt", "/f.txt", "/B.TXT"}));
     EXPECT_EQ(changes, 1) << "the menu is rebuilt once for a whole load";
     // Where names ignore letter case, Item_7 came in first and kept its place
     // when Item_1 named it again.
     MRUManager windows(kIgnoreCase);
     windows.Load(kadrix::SettingsStore(), kSection);
-    EXPECT_EQ(Names(windows), (QStringList{"/a.txt", "/B.TXT", "/d.txt", "/f.txt"}));
+    EXPECT_EQ(Names(windows), Native({"/a.txt", "/B.TXT", "/d.txt", "/f.txt"}));
+}
+
+// An earlier Kadrix for Windows stored "C:/texts/a.txt" for the file Windows
+// calls "C:\texts\a.txt"; elsewhere "\" is a character of a name.
+TEST_F(MRUManagerTest, EntriesStoredWithSlashesAreTheFilesWindowsNamesWithBackslashes)
+{
+    WriteStoreFile("[TMainForm.MRUManager]\nItem_0=C:/Texts/a.txt\nItem_1=C:/texts/b.txt\n");
+    MRUManager windowsRule(kIgnoreCase);
+    windowsRule.Load(kadrix::SettingsStore(), kSection);
+    windowsRule.Add(std::string("C:\\texts\\A.TXT"), 0);
+#ifdef Q_OS_WIN
+    const QStringList expected{QStringLiteral("C:\\texts\\b.txt"), QStringLiteral("C:\\Texts\\a.txt")};
+#else
+    const QStringList expected{"C:/Texts/a.txt", "C:/texts/b.txt", QStringLiteral("C:\\texts\\A.TXT")};
+#endif
+    EXPECT_EQ(Names(windowsRule), expected);
+    {
+        kadrix::SettingsStore store;
+        windowsRule.Save(store, kSection);
+        store.Close();
+    }
+    QStringList stored;
+    for (const QString& key : Keys(kSection))
+        stored << Stored(kSection, key);
+    EXPECT_EQ(stored, expected) << "written as they are named";
 }
 
 TEST_F(MRUManagerTest, LoadOfAValueThatIsNotTextFails)

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 
 using kadrix::Application;
 
@@ -98,6 +99,23 @@ private slots:
         QVERIFY(text.startsWith(QStringLiteral("Проблема с файлом: /tmp/")));
         QVERIFY(text.endsWith(QStringLiteral("end.txt.")) || text.endsWith(QStringLiteral("a.txt.")));
         QVERIFY(shown.text.size() < 4000);
+    }
+
+    // As Qt hands on the X session manager's "die" at a log-out.
+    void endOfTheSessionReplacesQtsClosingOfEveryWindow()
+    {
+        Application* app = Application::Instance();
+        int ended = 0;
+        app->OnSessionEnd([&] { ++ended; });
+        QWidget window;
+        window.show();
+        QEvent quit(QEvent::Quit);
+        QSpontaneKeyEvent::setSpontaneous(&quit);
+        // sendEvent() would take the spontaneous mark off.
+        app->notify(app, &quit);
+        app->OnSessionEnd({});
+        QCOMPARE(ended, 1);
+        QVERIFY2(window.isVisible(), "Qt closed the windows itself");
     }
 };
 

@@ -8,11 +8,14 @@
 #include "UiTest.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QUrl>
 
 #include <cstdio>
@@ -46,6 +49,30 @@ void WriteStoreFile(const QByteArray& content)
     QVERIFY(kadrix::test::WriteStoreFile(StoreFile(), content));
 }
 
+// The warnings about the settings logged while it lives; the others go on
+// to the test's log.
+struct WarningsCaught {
+    static inline QStringList* caught = nullptr;
+    static inline QtMessageHandler before = nullptr;
+    QStringList texts;
+
+    WarningsCaught()
+    {
+        caught = &texts;
+        before = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (type == QtWarningMsg && caught && text.contains(QLatin1String("settings")))
+                *caught << text;
+            else if (before)
+                before(type, context, text);
+        });
+    }
+    ~WarningsCaught()
+    {
+        qInstallMessageHandler(before);
+        caught = nullptr;
+    }
+};
+
 } // namespace
 
 class MainFormSettingsTest : public QObject {
@@ -76,7 +103,8 @@ class MainFormSettingsTest : public QObject {
         if (!file.open(QIODevice::WriteOnly))
             qFatal("cannot write %s", qPrintable(path));
         file.write(bytes);
-        return path;
+        // As the system writes it, and so as the window shows it.
+        return QDir::toNativeSeparators(path);
     }
 
 private slots:
@@ -376,6 +404,40 @@ private slots:
         QCOMPARE(form->RecentItems.last()->text(), "&1\t" + shown.replace("&", "&&"));
     }
 
+    void longRecentPathIsCutToFitAndOpensWhole()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("a Windows path stops at 260 characters");
+#endif
+        // Some 4000 characters, near the longest path Linux takes.
+        QString folder = dir.path();
+        while (folder.size() < 3800)
+            folder += QLatin1Char('/') + QString(200, u'd');
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/the end.txt");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("line\n");
+        }
+        Start();
+        form->OpenFile(path);
+        const QString caption = form->RecentItems.last()->text();
+        QVERIFY2(caption.startsWith("&1\t" + dir.path().left(8)), qPrintable(caption));
+        QVERIFY2(caption.endsWith(QStringLiteral("/the end.txt")), qPrintable(caption));
+        QVERIFY(caption.contains(QChar(0x2026)));
+        const int screen = form->screen()->availableGeometry().width();
+        QVERIFY(QFontMetrics(form->File1->font()).horizontalAdvance(caption.mid(3)) <= screen / 2);
+        QVERIFY2(form->File1->sizeHint().width() < screen * 3 / 4,
+                 qPrintable(QString::number(form->File1->sizeHint().width())));
+
+        form->OpenFile(NewFile(QStringLiteral("other.txt")));
+        form->RecentItems[1]->trigger();
+        QCOMPARE(form->windowTitle(), "Kadrix: " + path);
+        Quit();
+        QCOMPARE(Stored("TMainForm.MRUManager", "Item_1"), path);
+    }
+
     // A name in CP1251 bytes, as old archives have them: "При.txt".
     void nameThatIsNoUtf8OpensShowsAndComesBackFromTheRecentList()
     {
@@ -417,22 +479,68 @@ private slots:
         QTRY_COMPARE(form->windowTitle(), "Kadrix: " + shown);
     }
 
-    void storeThatCannotBeWrittenIsReportedAndTheWindowStillCloses()
+    // A store that cannot be written, told once whatever ends the run or
+    // asks for the save: in the error box where someone is there to close
+    // it, else on standard error. The window closes all the same, and the
+    // retry as it is destroyed tells nothing more.
+    void storeThatCannotBeWrittenIsToldOnce_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("boxes");
+        QTest::addColumn<int>("warnings");
+        QTest::addColumn<bool>("visible");
+        QTest::newRow("Выход") << "exit" << 1 << 0 << false;
+        QTest::newRow("end of the session") << "end" << 0 << 1 << false;
+        QTest::newRow("end of the session while the box of Выход is up") << "end in box" << 1 << 1 << false;
+        QTest::newRow("session manager that lets it ask the user") << "save, may ask" << 1 << 0 << true;
+        QTest::newRow("session manager that does not") << "save, may not ask" << 0 << 1 << true;
+    }
+    void storeThatCannotBeWrittenIsToldOnce()
     {
         if (!kadrix::test::kStoreIsAFile)
             QSKIP("the store is a registry key here, not a file");
+        QFETCH(QString, how);
+        QFETCH(bool, visible);
         Start();
-        QFile::remove(StoreFile());
         QDir().mkpath(StoreFile()); // a folder where the file should be
-        auto atClose = kadrix::test::ExpectErrorBox();
-        form->Exit1->trigger();
-        QCOMPARE(atClose->text, QStringLiteral("Failed to set data for 'Flags'"));
-        QVERIFY(!form->isVisible());
-        // Tried once more as the window is destroyed.
-        auto atDestroy = kadrix::test::ExpectErrorBox();
-        form.reset();
-        QCOMPARE(atDestroy->text, QStringLiteral("Failed to set data for 'Flags'"));
+        WarningsCaught warnings;
+        bool saved = true;
+        int boxes = kadrix::test::ErrorBoxesDuring(
+            [&] {
+                if (how == "exit" || how == "end in box")
+                    form->Exit1->trigger();
+                else if (how == "end")
+                    saved = form->EndSession();
+                else
+                    form->SaveSettings([&] { return how == "save, may ask"; });
+            },
+            [&] {
+                if (how == "end in box")
+                    saved = form->EndSession();
+            });
+        QCOMPARE(form->isVisible(), visible);
+        boxes += kadrix::test::ErrorBoxesDuring([&] { form.reset(); });
+        QTEST(boxes, "boxes");
+        QTEST(int(warnings.texts.size()), "warnings");
+        for (const QString& text : warnings.texts)
+            QCOMPARE(text, QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
+                               ": the settings were not saved in " + StoreFile() + ": Failed to set data for 'Flags'");
+        QCOMPARE(saved, !how.startsWith("end"));
+        QVERIFY(QFileInfo(StoreFile()).isDir());
         QDir(StoreFile()).removeRecursively();
+    }
+
+    void endOfTheSessionSavesAndClosesTheWindow()
+    {
+        Start();
+        form->Desc->trigger();
+        WarningsCaught warnings;
+        QCOMPARE(kadrix::test::ErrorBoxesDuring([&] { QVERIFY(form->EndSession()); }), 0);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(Stored(kSection, "Timer_Interval"), QStringLiteral("1010"));
+        QCOMPARE(Stored(kSection, "Visible"), QStringLiteral("0"));
+        form.reset();
+        QVERIFY(warnings.texts.isEmpty());
     }
 };
 

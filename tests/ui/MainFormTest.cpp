@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDir>
 #include <QScreen>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -35,7 +36,8 @@ QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
-    return path;
+    // As the system writes it, and so as the window shows it.
+    return QDir::toNativeSeparators(path);
 }
 
 } // namespace
@@ -298,7 +300,7 @@ private slots:
         form->Open1->trigger();
         QTRY_VERIFY(box && !box->text.isEmpty());
         // The box breaks a path too long for a line wherever the font ends it.
-        QCOMPARE(QString(box->text).remove(QLatin1Char('\n')), "Проблема с файлом: " + missing + ".");
+        QCOMPARE(QString(box->text).remove(QLatin1Char('\n')), "Проблема с файлом: " + QDir::toNativeSeparators(missing) + ".");
         QCOMPARE(box->title, "Kadrix: " + good);
         QCOMPARE(box->icon, QMessageBox::Critical);
         QCOMPARE(box->buttons.size(), 1);
@@ -491,6 +493,23 @@ private slots:
         QVERIFY(!form->isVisible());
     }
 
+    // An English Windows' ANSI code page has no Cyrillic, a Russian one no
+    // "é" and neither any CJK.
+    void openDialogOpensANameInAnyLetters()
+    {
+        const QString path = WriteFile(dir, QStringLiteral("Привет Résumé 東京.txt"), "line\n");
+        kadrix::test::WhenModal<QFileDialog>([&](QFileDialog* d) {
+            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(edit);
+            // As the dialog gives names, with "/".
+            edit->setText(QDir::fromNativeSeparators(path));
+            QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+        });
+        form->Open1->trigger();
+        QTRY_COMPARE(form->windowTitle(), "Kadrix: " + path);
+        QVERIFY(form->Timer->isActive());
+    }
+
     void droppedFileOpens()
     {
         const QString path = WriteFile(dir, "dropped.txt", "dropped\n");
@@ -516,7 +535,7 @@ private slots:
         QDropEvent drop(form->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(form.get(), &drop);
         QTRY_VERIFY(!box->text.isEmpty());
-        QCOMPARE(QString(box->text).remove(QLatin1Char('\n')), "Проблема с файлом: " + dir.filePath("gone.txt") + ".");
+        QCOMPARE(QString(box->text).remove(QLatin1Char('\n')), "Проблема с файлом: " + QDir::toNativeSeparators(dir.filePath("gone.txt")) + ".");
         QCOMPARE(form->windowTitle(), QStringLiteral("Kadrix: "));
     }
 };

@@ -88,6 +88,28 @@ inline std::shared_ptr<ErrorBox> ExpectErrorBox()
     return seen;
 }
 
+// Runs action and tells how many error boxes it showed, each closed with OK
+// as soon as it was up, after whileUp if given.
+inline int ErrorBoxesDuring(const std::function<void()>& action, const std::function<void()>& whileUp = {})
+{
+    int boxes = 0;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&boxes, &whileUp] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+            ++boxes;
+            QPointer<QMessageBox> up(box);
+            if (whileUp)
+                whileUp();
+            if (up)
+                up->button(QMessageBox::Ok)->click();
+        }
+    });
+    watch.start();
+    action();
+    return boxes;
+}
+
 // The folder of the test's own settings.
 inline QString& ConfigDir()
 {
