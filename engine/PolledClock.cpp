@@ -23,8 +23,11 @@ constexpr Nanoseconds kSameClock = 1'000'000'000;
 // counts it a moment after the display's vertical blank.
 constexpr Nanoseconds kPastRefresh = 1'000'000;
 
-// How often a refresh long overdue is looked for.
+// How often a refresh long overdue is looked for: at first ten times a
+// second, then less often the longer it stays away (the display asleep, a
+// paused file's last question), at the least once a second.
 constexpr Nanoseconds kOverdueLook = 100'000'000;
+constexpr Nanoseconds kOverdueLookLongest = 1'000'000'000;
 
 std::string Milliseconds(Nanoseconds ns)
 {
@@ -68,7 +71,7 @@ Step Plan(const Reading& latest, std::uint64_t target, Nanoseconds now, bool pic
     const Nanoseconds period = latest.period;
     const Nanoseconds due = latest.time + Nanoseconds(target - latest.refresh) * period;
     if (now >= due + 2 * period)
-        return {Step::Sleep, now + kOverdueLook};
+        return {Step::Sleep, now + std::clamp((now - due) / 4, kOverdueLook, kOverdueLookLongest)};
     if (now < due - period)
         return {Step::Sleep, due - period + kPastRefresh};
     // The window system's wait returns with the next picture: target's, while

@@ -61,7 +61,8 @@ struct Step {
 // really waits (a stub returns at once). Sleeps till just after the refresh
 // before target, then waits on the window system, or sleeps again till just
 // after target where its wait does not wait. A refresh that stays away long
-// after its time (the display is off) is looked for again only now and then.
+// after its time (the display is off) is looked for only now and then, the
+// more seldom the longer it stays away.
 Step Plan(const Reading& latest, std::uint64_t target, Nanoseconds now, bool pictureWaits);
 
 // A wait for the next picture that came back this soon with no new refresh

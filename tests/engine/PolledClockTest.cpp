@@ -125,6 +125,8 @@ std::vector<PlanCase> PlanCases()
         {"LooksAgainSoonForARefreshCountedLate", 101, k60Hz + 2 * kMs, true, Step::Sleep,
          k60Hz + 2 * kMs + k60Hz / 4},
         {"LooksOnlyNowAndThenForOneLongOverdue", 101, 5 * k60Hz, true, Step::Sleep, 5 * k60Hz + 100 * kMs},
+        {"LooksSeldomerTheLongerItIsOverdue", 101, k60Hz + 2000 * kMs, true, Step::Sleep, k60Hz + 2500 * kMs},
+        {"LooksOnceASecondAtTheLeast", 101, k60Hz + 60'000 * kMs, true, Step::Sleep, k60Hz + 61'000 * kMs},
     };
 }
 
