@@ -32,7 +32,8 @@ const char kHead[] =
     "# time_ms when, in milliseconds from the start of the log, as the window system\n"
     "# reports it (- where it does not); refreshes: how many refreshes it stood, by\n"
     "# the reports, else by the schedule; missed: it went up after its refresh, or\n"
-    "# never (discarded, or 0 refreshes).\n";
+    "# never (discarded, or 0 refreshes); drawn_ms: when it was drawn, in\n"
+    "# milliseconds from the start of the log.\n";
 
 } // namespace
 
@@ -83,11 +84,12 @@ void FrameLog::AfterLine(std::uint64_t lineNumber, bool shown)
     row.frame = ++frames_;
     row.line = lineNumber;
     row.schedule = timer_->Line();
+    row.drawnAt = Now();
     FollowClock();
     if (!headed_) {
         headed_ = true;
         WriteText("# clock: " + (clock_ ? clock_->Name().toUtf8() : QByteArrayLiteral("timer only")) +
-                  "\nline\tscheduled\tpresented\ttime_ms\trefreshes\tmissed\n");
+                  "\nline\tscheduled\tpresented\ttime_ms\trefreshes\tmissed\tdrawn_ms\n");
     }
     row.awaiting = clock_ && clock_->ReportsPresentation();
     rows_.push_back(row);
@@ -153,14 +155,14 @@ void FrameLog::Write(const Row& row, const Row* next)
     missed_ += missed ? 1 : 0;
     const bool unseen = row.discarded || (stood && *stood == 0);
     unseen_ += unseen ? 1 : 0;
+    auto milliseconds = [this](Nanoseconds time) { return QByteArray::number(double(time - start_) / 1e6, 'f', 3); };
     QByteArray text = QByteArray::number(qulonglong(row.line)) + '\t' + Number(row.schedule.refresh) + '\t' +
                       Number(row.presented) + '\t' +
-                      (row.presentedAt ? QByteArray::number(double(*row.presentedAt - start_) / 1e6, 'f', 3)
-                                       : QByteArrayLiteral("-")) +
-                      '\t' + Number(stood) + '\t' +
+                      (row.presentedAt ? milliseconds(*row.presentedAt) : QByteArrayLiteral("-")) + '\t' +
+                      Number(stood) + '\t' +
                       (row.discarded ? QByteArrayLiteral("discarded") : missed ? QByteArrayLiteral("missed")
                                                                                 : QByteArray()) +
-                      '\n';
+                      '\t' + milliseconds(row.drawnAt) + '\n';
     WriteText(text);
 }
 

@@ -19,7 +19,8 @@ class RefreshClock;
 // was shown and for how long: each line's number in its file, the refresh
 // it was timed for, the refresh it went up on and when (where the window
 // system reports it), how many refreshes it stood, and whether it missed
-// its refresh. A row is written once the line after it has gone up.
+// its refresh, and when the line was drawn, which every system can tell. A
+// row is written once the line after it has gone up.
 class FrameLog : public QObject {
 public:
     // Creates or empties the file; throws Error when it cannot.
@@ -42,6 +43,7 @@ private:
         FrameSchedule::Line schedule;
         std::optional<std::uint64_t> presented;
         std::optional<Nanoseconds> presentedAt;
+        Nanoseconds drawnAt = 0;
         bool discarded = false;
         // A report of the window system is still to come.
         bool awaiting = false;

@@ -65,6 +65,8 @@ void FrameTimer::start(std::uint32_t msec)
     FindClock();
     interval_ = msec;
     active_ = true;
+    if (!fine_)
+        fine_.emplace();
     schedule_.Start(Now(), msec);
     Arm();
 }
@@ -75,6 +77,7 @@ void FrameTimer::stop()
     schedule_.Stop();
     wake_->stop();
     deadline_.reset();
+    fine_.reset();
 }
 
 qint64 FrameTimer::remainingTime() const

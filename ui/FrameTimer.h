@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FrameSchedule.h"
+#include "TimerResolution.h"
 
 #include <QObject>
 
@@ -69,6 +70,9 @@ private:
     std::optional<Nanoseconds> deadline_;
     std::uint32_t interval_ = 0;
     bool active_ = false;
+    // Held while active: the waits for the next line and the clock's own are
+    // as exact as the system can make them.
+    std::optional<TimerResolution> fine_;
 };
 
 } // namespace kadrix

@@ -9,7 +9,9 @@
 # installer installs silently, the installed program starts, Explorer's
 # "Open with" has it for text files and opens a file named in Cyrillic with
 # it, and the uninstaller removes every file and that registration and
-# leaves the settings.
+# leaves the settings. Played at 40 ms with a frame log, the lines come at
+# the pace: Wine's desktop compositor counts no refreshes, and the timer
+# leads.
 #
 # usage: windows.sh WINDOWS-BUILD-DIR X11SHOT-BINARY
 # Needs WINEPREFIX: a private Wine prefix that may be changed at will, as
@@ -218,5 +220,52 @@ done
 expect_recent "$(win_path "$play")" "$(win_path "$greeting")"
 ! "$WINE" reg query "$open_with" >/dev/null 2>&1 || session_fail "the uninstaller left $open_with"
 [ "$(registry_export 'HKCR\.txt')" = "$text_files_before" ] || session_fail "the uninstaller changed .txt"
+
+session_step "playing at 40 ms with a frame log"
+"$WINE" reg add "$key" /v Timer_Interval /t REG_SZ /d 40 /f >/dev/null 2>&1 || session_fail "reg add failed"
+lines=$SESSION_DIR/lines.txt
+seq 1 1000 | sed 's/^/Строка /' >"$lines"
+frame_log=$SESSION_DIR/frames.log
+kadrix_start_wine "$folder/Kadrix.exe" --frame-log "$(win_path "$frame_log")" "$(win_path "$lines")"
+# Six seconds of lines, then the totals that closing writes.
+deadline=$((SECONDS + SESSION_WAIT * 2))
+until [ "$(grep -c '^[0-9]' "$frame_log" 2>/dev/null)" -ge 150 ]; do
+    kadrix_alive
+    [ "$SECONDS" -lt "$deadline" ] || session_fail "$(grep -c '^[0-9]' "$frame_log" 2>/dev/null) lines logged"
+    sleep 0.2
+done
+close_with_alt_f4
+session_step "reading the frame log"
+# Written as a text file of Windows', with CR LF.
+tr -d '\r' <"$frame_log" >"$frame_log.txt"
+frame_log=$frame_log.txt
+# Wine's desktop compositor says composition is off (and its other calls are
+# stubs: DwmFlush returns at once, the refresh count stays 0).
+clock="# clock: Windows DWM, which tells of no refreshes (desktop composition is off): the timer leads"
+grep -qxF "$clock" "$frame_log" || session_fail "the log's clock: $(grep '^# clock' "$frame_log")"
+grep -q '^# [0-9]* lines, 0 missed their refresh, 0 never shown$' "$frame_log" ||
+    session_fail "the log's totals: $(tail -n 1 "$frame_log")"
+# From the second second on, lines at the pace (within a tenth, on average)
+# and not in bursts: a line drawn within 5 ms of the one before is one whose
+# tick came most of a pace late on a busy machine, followed by the next on
+# its own time, and is allowed once in fifty.
+verdict=$(awk -F '\t' '
+    /^[0-9]/ {
+        if ($2 != "-" || $3 != "-") { print "line " $1 " is timed for a refresh: " $0; bad = 1; exit }
+        if (!seen++) first = $7
+        if ($7 < first + 1000) next
+        if (n && $7 - last < 5 && closes++ < 5) close_ = close_ " " $7 - last " ms at " $7
+        if (!n) from = $7
+        last = $7
+        n++
+    }
+    END {
+        if (bad) exit 1
+        pace = (last - from) / (n - 1)
+        text = n " lines, " pace " ms apart on average, " closes + 0 " within 5 ms of the one before" close_
+        print text
+        exit !(n >= 100 && pace >= 36 && pace <= 44 && closes * 50 <= n)
+    }' "$frame_log") || session_fail "$verdict"
+echo "  $verdict"
 
 echo "PASSED"
