@@ -28,6 +28,10 @@ libgl-dev
 libglib2.0-dev
 libxcb1-dev
 libxcb-present-dev
+qt6-base-private-dev
+libwayland-dev
+libwayland-bin
+wayland-protocols
 librsvg2-bin
 fonts-dejavu-core
 "

@@ -6,8 +6,12 @@ namespace kadrix {
 
 std::unique_ptr<RefreshClock> MakeRefreshClock(QWidget* window)
 {
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("xcb"))
         return MakeX11RefreshClock(window);
+    // Qt's Wayland platforms: wayland, wayland-egl and the like.
+    if (platform.startsWith(QLatin1String("wayland")))
+        return MakeWaylandRefreshClock(window);
     return nullptr;
 }
 

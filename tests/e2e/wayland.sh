@@ -5,9 +5,6 @@
 # Qt's Wayland platform (the user's choice) it stores the place it was given,
 # not one the compositor made up, and the window's size.
 #
-# Compositors refuse to run as root: run as root, the test makes a system user
-# of its own (kadrix-e2e) once and goes on as that user.
-#
 # Weston places every toplevel itself, X11 ones too, and publishes no frame
 # extents, and its XWayland dies of synthetic input (xdotool): whether the
 # window stands exactly where it was put under XWayland is for the X11
@@ -26,61 +23,19 @@ command -v weston >/dev/null && command -v Xwayland >/dev/null || {
     exit "$SKIP"
 }
 binary=$(realpath "$1")
+# shellcheck source-path=SCRIPTDIR
+. "$(dirname "$0")/westonsession.sh"
+weston_as_user "$0" "$binary" -- "$binary"
 
-if [ "$(id -u)" -eq 0 ]; then
-    user=kadrix-e2e
-    if ! id "$user" >/dev/null 2>&1; then
-        useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user" ||
-            { echo "FAILED: cannot create the user $user"; exit 1; }
-    fi
-    [ -x "$binary" ] && setpriv --reuid="$user" --regid="$user" --clear-groups test -x "$binary" || {
-        echo "SKIPPED: $user cannot run $binary (a folder on the way is closed to others)"
-        exit "$SKIP"
-    }
-    exec setpriv --reuid="$user" --regid="$user" --clear-groups -- "$BASH" "$0" "$binary"
-fi
-
-dir=$(mktemp -d "${TMPDIR:-/tmp}/kadrix-wayland.XXXXXX") || { echo "FAILED: no temporary folder"; exit 1; }
-chmod 700 "$dir"
-mkdir -m 700 "$dir/home" "$dir/config" "$dir/runtime"
-WESTON_PID=
-finish()
-{
-    local status=$?
-    [ -n "$WESTON_PID" ] && kill "$WESTON_PID" 2>/dev/null && wait "$WESTON_PID" 2>/dev/null
-    if [ "$status" -ne 0 ]; then
-        echo "Logs kept in $dir"
-    else
-        rm -rf "$dir"
-    fi
-    exit "$status"
-}
-trap finish EXIT
-trap 'exit 143' TERM INT HUP
 fail()
 {
-    echo "FAILED: $*"
-    exit 1
+    weston_fail "$@"
 }
 
-# The program must never see, let alone write, the real user's settings.
-export HOME=$dir/home XDG_CONFIG_HOME=$dir/config XDG_RUNTIME_DIR=$dir/runtime
-unset DISPLAY WAYLAND_DISPLAY XAUTHORITY QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME QT_SCALE_FACTOR
-export XDG_SESSION_TYPE=wayland
-
 echo "- starting weston with XWayland"
-weston --backend=headless-backend.so --xwayland --socket=kadrix-wayland --idle-time=0 \
-    --width=1024 --height=768 --log="$dir/weston.log" >/dev/null 2>&1 &
-WESTON_PID=$!
-deadline=$((SECONDS + 30))
-display=
-until [ -S "$XDG_RUNTIME_DIR/kadrix-wayland" ] && [ -n "$display" ]; do
-    kill -0 "$WESTON_PID" 2>/dev/null || fail "weston ended: $(cat "$dir/weston.log")"
-    [ "$SECONDS" -lt "$deadline" ] || fail "weston did not start in 30s"
-    display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$dir/weston.log" 2>/dev/null)
-    sleep 0.1
-done
-export WAYLAND_DISPLAY=kadrix-wayland DISPLAY=$display
+weston_start wayland --xwayland
+display=$DISPLAY
+dir=$WESTON_DIR
 store=$XDG_CONFIG_HOME/Orvanta/$(basename "$binary").conf
 
 echo "- the platform chosen in a Wayland session with XWayland"

@@ -1,0 +1,98 @@
+# shellcheck shell=bash
+# A Wayland session for the end-to-end tests: weston on its headless backend,
+# in a private folder with the program's own HOME and XDG folders. Sourced
+# (by bash) by the Wayland tests.
+#
+# Compositors refuse to run as root: run as root, a test goes on as a system
+# user of its own (kadrix-e2e), made once.
+
+WESTON_DIR=
+WESTON_PID=
+
+weston_fail()
+{
+    echo "FAILED: $*"
+    exit 1
+}
+
+# usage: weston_as_user SCRIPT BINARY... -- ARGUMENT...
+# As root, runs SCRIPT again with the ARGUMENTs as kadrix-e2e, once it is
+# sure that user may run every BINARY; as anyone else, returns.
+weston_as_user()
+{
+    [ "$(id -u)" -eq 0 ] || return 0
+    local script=$1 user=kadrix-e2e binary
+    shift
+    if ! id "$user" >/dev/null 2>&1; then
+        useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user" ||
+            weston_fail "cannot create the user $user"
+    fi
+    while [ "$1" != -- ]; do
+        binary=$1
+        shift
+        [ -x "$binary" ] && setpriv --reuid="$user" --regid="$user" --clear-groups test -x "$binary" || {
+            echo "SKIPPED: $user cannot run $binary (a folder on the way is closed to others)"
+            exit 77
+        }
+    done
+    shift
+    exec setpriv --reuid="$user" --regid="$user" --clear-groups -- "$BASH" "$script" "$@"
+}
+
+# usage: weston_start NAME [WESTON-OPTION...]
+# Makes WESTON_DIR, points HOME and the XDG folders into it and starts weston
+# (headless, 1024x768, never idle) on the socket kadrix-NAME, with the options
+# given; exports WAYLAND_DISPLAY once the socket is there, and DISPLAY too
+# when --xwayland is among the options. Ends weston and removes the folder at
+# the exit (kept, and said, on a failure). WESTON_INI, when set, is the text
+# of the weston.ini it runs with.
+weston_start()
+{
+    local name=kadrix-$1
+    shift
+    WESTON_DIR=$(mktemp -d "${TMPDIR:-/tmp}/$name.XXXXXX") || weston_fail "no temporary folder"
+    chmod 700 "$WESTON_DIR"
+    mkdir -m 700 "$WESTON_DIR/home" "$WESTON_DIR/config" "$WESTON_DIR/runtime"
+    trap weston_end EXIT
+    trap 'exit 143' TERM INT HUP
+
+    # The program must never see, let alone write, the real user's settings.
+    export HOME=$WESTON_DIR/home XDG_CONFIG_HOME=$WESTON_DIR/config XDG_RUNTIME_DIR=$WESTON_DIR/runtime
+    unset DISPLAY WAYLAND_DISPLAY XAUTHORITY QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME QT_SCALE_FACTOR
+    export XDG_SESSION_TYPE=wayland
+
+    local xwayland=
+    if [ -n "${WESTON_INI-}" ]; then
+        printf '%s\n' "$WESTON_INI" >"$WESTON_DIR/weston.ini" || weston_fail "cannot write weston.ini"
+        set -- --config="$WESTON_DIR/weston.ini" "$@"
+    fi
+    case " $* " in *" --xwayland "*) xwayland=1 ;; esac
+    weston --backend=headless-backend.so --socket="$name" --idle-time=0 --width=1024 --height=768 \
+        --log="$WESTON_DIR/weston.log" "$@" >/dev/null 2>&1 &
+    WESTON_PID=$!
+    local deadline=$((SECONDS + 30)) display=
+    until [ -S "$XDG_RUNTIME_DIR/$name" ] && { [ -z "$xwayland" ] || [ -n "$display" ]; }; do
+        kill -0 "$WESTON_PID" 2>/dev/null || weston_fail "weston ended: $(cat "$WESTON_DIR/weston.log")"
+        [ "$SECONDS" -lt "$deadline" ] || weston_fail "weston did not start in 30s"
+        [ -n "$xwayland" ] &&
+            display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$WESTON_DIR/weston.log" 2>/dev/null)
+        sleep 0.1
+    done
+    export WAYLAND_DISPLAY=$name
+    [ -n "$xwayland" ] && export DISPLAY=$display
+    return 0
+}
+
+weston_end()
+{
+    local status=$?
+    [ -n "$WESTON_PID" ] && kill "$WESTON_PID" 2>/dev/null && wait "$WESTON_PID" 2>/dev/null
+    if [ -n "$WESTON_DIR" ]; then
+        if [ "$status" -ne 0 ]; then
+            echo "Logs kept in $WESTON_DIR"
+        else
+            rm -rf "$WESTON_DIR"
+        fi
+    fi
+    exit "$status"
+}
