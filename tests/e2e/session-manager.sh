@@ -34,15 +34,19 @@ exec 7>"$SESSION_DIR/manager.in"
 # Waits for the next line of the session manager to be EVENT.
 wait_manager_says()
 {
-    local deadline=$((SECONDS + SESSION_WAIT)) line
+    local deadline=$((SECONDS + SESSION_WAIT)) line box
     while :; do
+        # The box is looked for before the line is read: a box that came up
+        # after the manager spoke (it grants an interaction at once) is no
+        # box before it.
+        box=$(error_box) || box=
         line=$(sed -n "$((manager_lines + 1))p" "$SESSION_DIR/manager.out")
         if [ -n "$line" ]; then
             manager_lines=$((manager_lines + 1))
             [ "$line" = "$1" ] && return 0
             session_fail "the session manager says \"$line\", not \"$1\""
         fi
-        ! error_box >/dev/null || session_fail "an error box is up"
+        [ -z "$box" ] || session_fail "an error box is up"
         kill -0 "$manager_pid" 2>/dev/null || session_fail "the session manager ended: $(cat "$SESSION_DIR/manager.log")"
         [ "$SECONDS" -lt "$deadline" ] || session_fail "the session manager did not say \"$1\" within ${SESSION_WAIT}s"
         sleep 0.05
