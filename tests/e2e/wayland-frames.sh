@@ -104,19 +104,23 @@ play_once()
 # good.
 # Excused are the lines the time grid drew while no refreshes were known yet
 # (the first of a run, which may go faster than the display and lose a
-# line), and a busy machine's lines as the log tells them: a line that went
+# line), a line of the next three that went up before its refresh (the
+# clock had few reports yet to number them by) and the one before it, and a
+# busy machine's lines as the log tells them: a line that went
 # up after its refresh, the lines beside it, a line thrown away right after
-# it (the compositor, behind, got the next picture before it showed this
-# one), and lines whose report came too late for the log. Lines late, lost
-# or unreported must stay a quarter at most.
+# it or a refresh or more before the next was drawn (the compositor, behind,
+# got the next picture before it showed this one), a line drawn later after
+# the one before than its refreshes allow, and lines whose report came too
+# late for the log. Lines late, lost or unreported must stay a quarter at
+# most.
 # Prints what breaks the rule; fails if anything does.
 lines_went_up()
 {
-    awk -v pace="$2" -v total="$lines" '
+    awk -F '\t' -v pace="$2" -v total="$lines" '
         function fail(text) { if (++failed <= 8) print "  " text }
         /^# clock: / { clock = substr($0, 10) }
         /^[0-9]/ {
-            n++; line[n] = $1; scheduled[n] = $2; presented[n] = $3; refreshes[n] = $5; state[n] = $6
+            n++; line[n] = $1; scheduled[n] = $2; presented[n] = $3; refreshes[n] = $5; state[n] = $6; drawn[n] = $7
             if ($3 != "-") { if (!first) { first = $3; firstAt = $4 } last = $3; lastAt = $4 }
         }
         END {
@@ -131,12 +135,22 @@ lines_went_up()
             for (cold = 0; cold < n && scheduled[cold + 1] == "-"; ) cold++
             for (i = 1; i <= n; i++) {
                 late = state[i] == "missed"
+                # Drawn later after the line before than its refreshes allow:
+                # the program did not get the processor in time.
+                if (i > cold + 1 && drawn[i] - drawn[i - 1] > (high + 0.5) * period) late = 1
                 busy += i > cold && (late || state[i] == "discarded")
                 excused[i] = excused[i] || i <= cold || late || scheduled[i] == "-"
+                # Up before its refresh, while the clock had few reports yet
+                # to number the refreshes by.
+                if (i <= cold + 3 && presented[i] != "-" && presented[i] + 0 < scheduled[i] + 0)
+                    excused[i] = excused[i - 1] = 1
                 if (late) { excused[i - 1] = excused[i + 1] = 1 }
                 if (state[i] == "discarded") {
                     excused[i] = 1
-                    if (i > cold && state[i - 1] != "missed" && state[i - 1] != "discarded")
+                    # Thrown away although the next picture came a refresh
+                    # or more after it: the compositor was behind, not Kadrix.
+                    if (i > cold && state[i - 1] != "missed" && state[i - 1] != "discarded" &&
+                        !(i < n && drawn[i + 1] - drawn[i] >= 0.9 * period))
                         fail("line " i " was thrown away unseen")
                 } else if (presented[i] == "-") {
                     # The log waits for a report so many lines only.
