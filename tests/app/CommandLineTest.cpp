@@ -88,7 +88,9 @@ private slots:
         QTest::newRow("none") << QStringList{"a.txt"} << "" << QStringList{"a.txt"};
         QTest::newRow("before the file") << QStringList{"--frame-log", "f.log", "a.txt"} << "/home/u/f.log"
                                          << QStringList{"a.txt"};
-        QTest::newRow("after the file") << QStringList{"a.txt", "--frame-log", "/tmp/f.log"} << "/tmp/f.log"
+        // A path from the root: "/tmp/f.log" on Linux, "C:/tmp/f.log" on Windows.
+        const QString rooted = QDir::rootPath() + "tmp/f.log";
+        QTest::newRow("after the file") << QStringList{"a.txt", "--frame-log", rooted} << rooted
                                         << QStringList{"a.txt"};
         QTest::newRow("with =") << QStringList{"--frame-log=logs/f.log", "a.txt"} << "/home/u/logs/f.log"
                                 << QStringList{"a.txt"};
