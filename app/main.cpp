@@ -3,6 +3,7 @@
 #include "DesktopPlacement.h"
 #include "EndSignals.h"
 #include "Error.h"
+#include "ErrorReport.h"
 #include "FileNames.h"
 #include "MainFormSrc.h"
 

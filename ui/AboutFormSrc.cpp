@@ -1,7 +1,7 @@
 #include "AboutFormSrc.h"
 
-#include "Application.h"
 #include "DialogPlacer.h"
+#include "ErrorReport.h"
 #include "ProgramIcon.h"
 
 #include <QKeyEvent>

@@ -1,12 +1,12 @@
 #include "MainFormSrc.h"
 
 #include "AboutFormSrc.h"
-#include "Application.h"
 #include "CaptionLabel.h"
 #include "Charset.h"
 #include "Colors.h"
 #include "DesktopPlacement.h"
 #include "DialogPlacer.h"
+#include "ErrorReport.h"
 #include "FileNames.h"
 #include "FrameLog.h"
 #include "FrameTimer.h"
@@ -17,6 +17,7 @@
 #include "TextForms.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QCompleter>
@@ -332,11 +333,10 @@ void TMainForm::PropertyChanged(Property property)
                                                                 : DisplayUtf8(s.Label.Caption)));
         break;
     case Property::Caption:
-        setWindowTitle(Application::LiteralTitle(ShownBytes(s.Caption)));
+        setWindowTitle(LiteralTitle(ShownBytes(s.Caption)));
         break;
     case Property::Title:
-        if (Application* app = Application::Instance())
-            app->SetTitle(ShownBytes(s.Title));
+        SetApplicationTitle(ShownBytes(s.Title));
         break;
     }
 }
@@ -380,7 +380,7 @@ void TMainForm::showEvent(QShowEvent* event)
             FormStorage->Restore();
         } catch (...) {
             // Reported once the window is up; the window shows either way.
-            QTimer::singleShot(0, this, [error = std::current_exception()] { Application::ShowException(error); });
+            QTimer::singleShot(0, this, [error = std::current_exception()] { ShowException(error); });
         }
     }
     QMainWindow::showEvent(event);
@@ -421,7 +421,7 @@ bool TMainForm::EndSession()
 void TMainForm::ReportUnsaved(const std::exception_ptr& error, bool inBox) const
 {
     if (inBox) {
-        Application::ShowException(error);
+        ShowException(error);
         return;
     }
     // Where a desktop session keeps the messages of its programs (its
@@ -434,7 +434,7 @@ void TMainForm::ReportUnsaved(const std::exception_ptr& error, bool inBox) const
             message = e.what();
         }
         qWarning("%s: the settings were not saved in %s: %s", qPrintable(ApplicationName()),
-                 qPrintable(SettingsStore().FileName()), qPrintable(Application::ErrorText(message)));
+                 qPrintable(SettingsStore().FileName()), qPrintable(ErrorText(message)));
     } catch (...) {
     }
 }

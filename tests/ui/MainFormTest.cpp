@@ -1,5 +1,5 @@
-#include "Application.h"
 #include "CaptionLabel.h"
+#include "ErrorReport.h"
 #include "LabelFontDialog.h"
 #include "MainFormSrc.h"
 #include "FrameTimer.h"
@@ -23,7 +23,6 @@
 #include <climits>
 #include <memory>
 
-using kadrix::Application;
 using kadrix::test::Captions;
 using kadrix::test::ErrorBox;
 using kadrix::test::ExpectErrorBox;
@@ -83,7 +82,7 @@ private slots:
     void startsWithNoFileAndTheDesignedLook()
     {
         QCOMPARE(form->windowTitle(), QStringLiteral("Kadrix: "));
-        QCOMPARE(Application::Instance()->Title(), QStringLiteral("Kadrix: "));
+        QCOMPARE(kadrix::ApplicationTitle(), QStringLiteral("Kadrix: "));
         QVERIFY(!form->Start1->isEnabled());
         QVERIFY(!form->Stop1->isEnabled());
         QVERIFY(!form->MRU->isEnabled());
@@ -110,7 +109,7 @@ private slots:
         const QString path = WriteFile(dir, "play.txt", "first\nsecond\n");
         form->OpenFile(path);
         QCOMPARE(form->windowHandle()->title(), "Kadrix: " + path);
-        QCOMPARE(Application::Instance()->Title(), "Kadrix: " + path);
+        QCOMPARE(kadrix::ApplicationTitle(), "Kadrix: " + path);
         QVERIFY(form->Timer->isActive());
         QCOMPARE(form->Timer->interval(), 1000u);
         QVERIFY(!form->Start1->isEnabled() && form->Stop1->isEnabled());
@@ -138,7 +137,7 @@ private slots:
         form->OpenFile(path);
         // What the window system shows, after Qt's own title processing.
         QCOMPARE(form->windowHandle()->title(), "Kadrix: " + path);
-        QCOMPARE(Application::Instance()->Title(), "Kadrix: " + path);
+        QCOMPARE(kadrix::ApplicationTitle(), "Kadrix: " + path);
     }
 
     void showsLinesAsUtf8OrElseAsWindowsCyrillic_data()
@@ -453,35 +452,6 @@ private slots:
         });
         form->Background1Click();
         QVERIFY(ticksWhileOpen >= 3);
-    }
-
-    void errorBoxAddsAFullStopAfterALetterOrDigit_data()
-    {
-        QTest::addColumn<QByteArray>("message");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("letter") << QByteArray("Problem") << QStringLiteral("Problem.");
-        QTest::newRow("cyrillic") << QByteArray("Проблема") << QStringLiteral("Проблема.");
-        QTest::newRow("digit") << QByteArray("error 5") << QStringLiteral("error 5.");
-        QTest::newRow("slash") << QByteArray("dir/") << QStringLiteral("dir/.");
-        QTest::newRow("full stop") << QByteArray("Done.") << QStringLiteral("Done.");
-        QTest::newRow("exclamation") << QByteArray("Stop!") << QStringLiteral("Stop!");
-        QTest::newRow("blank") << QByteArray("space ") << QStringLiteral("space ");
-        QTest::newRow("bracket") << QByteArray("(x)") << QStringLiteral("(x)");
-        QTest::newRow("empty") << QByteArray() << QString();
-        // A name in CP1251 bytes, which are no UTF-8, in a UTF-8 message.
-        QTest::newRow("name in CP1251") << QByteArray("Проблема с файлом: /тексты/\xcf\xf0\xe8.txt")
-                                        << QStringLiteral("Проблема с файлом: /тексты/При.txt.");
-    }
-    void errorBoxAddsAFullStopAfterALetterOrDigit()
-    {
-        QFETCH(QByteArray, message);
-        QTEST(Application::ErrorText(message.toStdString()), "text");
-    }
-
-    void errorBoxTitleIsCutAt255Characters()
-    {
-        QCOMPARE(Application::ErrorTitle(QString(300, u'x')), QString(255, u'x'));
-        QCOMPARE(Application::ErrorTitle(QStringLiteral("Kadrix: ")), QStringLiteral("Kadrix: "));
     }
 
     void exitAndTheCloseBoxCloseTheWindow()

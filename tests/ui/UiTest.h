@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Application.h"
 #include "StoreFile.h"
 
 #include <QAbstractButton>
@@ -144,7 +143,7 @@ int RunUiTests(int argc, char** argv)
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
     ConfigDir() = home.filePath(QStringLiteral("config"));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, ConfigDir());
-    kadrix::Application app(argc, argv);
+    QApplication app(argc, argv);
     // A dialog that nobody drives (a test failed before it could) would wait
     // for ever: close it and say so.
     QTimer watchdog;

@@ -1,13 +1,9 @@
-#include "Application.h"
+#include "ErrorReport.h"
 #include "UiTest.h"
 
-#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QWindow>
-#include <QtTest/qtestspontaneevent.h>
-
-using kadrix::Application;
 
 namespace {
 
@@ -31,13 +27,13 @@ Shown ShowError(const QByteArray& message)
         shown->screen = box->screen()->availableGeometry();
         box->button(QMessageBox::Ok)->click();
     });
-    Application::ShowError(message.toStdString());
+    kadrix::ShowError(message.toStdString());
     return *shown;
 }
 
 } // namespace
 
-class ApplicationTest : public QObject {
+class ErrorReportTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -68,7 +64,7 @@ private slots:
     void errorBoxTitleIsTheApplicationTitleAsItIs()
     {
         QFETCH(QString, title);
-        Application::Instance()->SetTitle(title);
+        kadrix::SetApplicationTitle(title);
         QCOMPARE(ShowError("error").title, title);
     }
 
@@ -87,7 +83,7 @@ private slots:
     {
         QFETCH(QByteArray, name);
         QFETCH(QByteArray, title);
-        Application::Instance()->SetTitle(QString::fromUtf8(title));
+        kadrix::SetApplicationTitle(QString::fromUtf8(title));
         const Shown shown = ShowError("Проблема с файлом: " + name);
         QVERIFY2(shown.screen.contains(shown.frame),
                  qPrintable(QStringLiteral("box %1x%2 at %3,%4 on a screen of %5x%6")
@@ -101,23 +97,35 @@ private slots:
         QVERIFY(shown.text.size() < 4000);
     }
 
-    // As Qt hands on the X session manager's "die" at a log-out.
-    void endOfTheSessionReplacesQtsClosingOfEveryWindow()
+    void errorBoxAddsAFullStopAfterALetterOrDigit_data()
     {
-        Application* app = Application::Instance();
-        int ended = 0;
-        app->OnSessionEnd([&] { ++ended; });
-        QWidget window;
-        window.show();
-        QEvent quit(QEvent::Quit);
-        QSpontaneKeyEvent::setSpontaneous(&quit);
-        // sendEvent() would take the spontaneous mark off.
-        app->notify(app, &quit);
-        app->OnSessionEnd({});
-        QCOMPARE(ended, 1);
-        QVERIFY2(window.isVisible(), "Qt closed the windows itself");
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("letter") << QByteArray("Problem") << QStringLiteral("Problem.");
+        QTest::newRow("cyrillic") << QByteArray("Проблема") << QStringLiteral("Проблема.");
+        QTest::newRow("digit") << QByteArray("error 5") << QStringLiteral("error 5.");
+        QTest::newRow("slash") << QByteArray("dir/") << QStringLiteral("dir/.");
+        QTest::newRow("full stop") << QByteArray("Done.") << QStringLiteral("Done.");
+        QTest::newRow("exclamation") << QByteArray("Stop!") << QStringLiteral("Stop!");
+        QTest::newRow("blank") << QByteArray("space ") << QStringLiteral("space ");
+        QTest::newRow("bracket") << QByteArray("(x)") << QStringLiteral("(x)");
+        QTest::newRow("empty") << QByteArray() << QString();
+        // A name in CP1251 bytes, which are no UTF-8, in a UTF-8 message.
+        QTest::newRow("name in CP1251") << QByteArray("Проблема с файлом: /тексты/\xcf\xf0\xe8.txt")
+                                        << QStringLiteral("Проблема с файлом: /тексты/При.txt.");
+    }
+    void errorBoxAddsAFullStopAfterALetterOrDigit()
+    {
+        QFETCH(QByteArray, message);
+        QTEST(kadrix::ErrorText(message.toStdString()), "text");
+    }
+
+    void errorBoxTitleIsCutAt255Characters()
+    {
+        QCOMPARE(kadrix::ErrorTitle(QString(300, u'x')), QString(255, u'x'));
+        QCOMPARE(kadrix::ErrorTitle(QStringLiteral("Kadrix: ")), QStringLiteral("Kadrix: "));
     }
 };
 
-KADRIX_UI_TEST_MAIN(ApplicationTest)
-#include "ApplicationTest.moc"
+KADRIX_UI_TEST_MAIN(ErrorReportTest)
+#include "ErrorReportTest.moc"
