@@ -35,8 +35,8 @@ seconds=5
 [ -n "${BENCH_QUICK-}" ] && seconds=2
 paces=${BENCH_PACES:-10 20 40 50}
 
-# shellcheck source-path=SCRIPTDIR/../tests/e2e
-. "$root/tests/e2e/x11session.sh"
+# shellcheck source-path=SCRIPTDIR/../scripts
+. "$root/scripts/x11session.sh"
 SESSION_XVFB_ARGS="-fakescreenfps $rate"
 CLOCK_PID=
 refreshes_end()

@@ -42,8 +42,8 @@ else
 fi
 STARTS=${BENCH_STARTS:-$STARTS} ROUNDS=${BENCH_ROUNDS:-$ROUNDS} RUNS=${BENCH_RUNS:-$RUNS}
 
-# shellcheck source-path=SCRIPTDIR/../tests/e2e
-. "$root/tests/e2e/x11session.sh"
+# shellcheck source-path=SCRIPTDIR/../scripts
+. "$root/scripts/x11session.sh"
 
 OPENBOX_PID=
 CLOCK_PID=

@@ -22,8 +22,8 @@ for tool in "$KADRIX" "$X11SHOT"; do
     fi
 done
 
-# shellcheck source-path=SCRIPTDIR/../tests/e2e
-. "$root/tests/e2e/x11session.sh"
+# shellcheck source-path=SCRIPTDIR/../scripts
+. "$root/scripts/x11session.sh"
 
 session_traps
 session_start screenshot

@@ -17,7 +17,8 @@ build=${1:-build-windows}
 jobs=${2:-2}
 native=${3:-build}
 here=$(cd "$(dirname "$0")/.." && pwd)
-wine_dir=/usr/lib/wine
+# shellcheck source-path=SCRIPTDIR
+. "$here/scripts/wine.sh"
 
 "$here/scripts/windows.sh" "$build" "$jobs"
 # The end-to-end runs grab the screen and drag files with tools of the Linux
@@ -36,15 +37,14 @@ export LOCPATH="$locales"
 
 prefix=$(mktemp -d -t kadrix-wine.XXXXXX)
 cleanup() {
-    WINEPREFIX="$prefix" "$wine_dir/wineserver" -k 2>/dev/null || true
+    WINEPREFIX="$prefix" "$WINESERVER" -k 2>/dev/null || true
     rm -rf "$prefix"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all LC_ALL=en_US.UTF-8
-# No Mono and no Gecko: the tests need neither, and their installers would ask.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+wine_use_prefix "$prefix"
+export LC_ALL=en_US.UTF-8
 # The test programs load Qt's and the compiler's DLLs from where they are.
 qt_bin=$(sed -n 's/^Qt6_DIR:PATH=\(.*\)\/lib\/cmake\/Qt6$/\1\/bin/p' "$build/CMakeCache.txt")
 dll_dirs=$(sed -n 's/^KADRIX_WINDOWS_DLL_DIRS:INTERNAL=//p' "$build/CMakeCache.txt")
@@ -54,10 +54,10 @@ for d in $qt_bin $(echo "$dll_dirs" | tr ';' ' '); do
 done
 export WINEPATH="$winepath"
 # A new prefix takes seconds to set up: done once, before any test runs.
-"$wine_dir/wine64" wineboot --init >/dev/null 2>&1
+"$WINE" wineboot --init >/dev/null 2>&1
 ctest --test-dir "$build" --output-on-failure
 # A new locale takes a new Wine server.
-"$wine_dir/wineserver" -k 2>/dev/null || true
+"$WINESERVER" -k 2>/dev/null || true
 echo "The engine and the settings again, with the ANSI code page of a Russian Windows:"
 LC_ALL=ru_RU.UTF-8 ctest --test-dir "$build" --output-on-failure -R '^(engine|settings)_tests$'
 

@@ -11,16 +11,18 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 
 qt=$("$here/scripts/build-qt-windows.sh" "$jobs" | tail -n 1)
 
-# The build runs one tool through Wine (the icon's converter): in a Wine
-# prefix of the build folder's own, never the user's ~/.wine, and quietly.
+# The build runs one tool through Wine (the icon's converter), in a Wine
+# prefix of the build folder's own.
+# shellcheck source-path=SCRIPTDIR
+. "$here/scripts/wine.sh"
 mkdir -p "$build"
-export WINEPREFIX="$(cd "$build" && pwd)/wine-prefix" WINEARCH=win64 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+wine_use_prefix "$(cd "$build" && pwd)/wine-prefix"
 
 cmake --no-warn-unused-cli -S "$here" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
     -DKADRIX_MINGW_SHARED_RUNTIME=ON \
+    -DKADRIX_WINE="$WINE" \
     -DCMAKE_BUILD_TYPE=Release \
     -DKADRIX_GTEST_SOURCE=/usr/src/googletest >/dev/null
 cmake --build "$build" -j "$jobs"

@@ -9,7 +9,7 @@
 set -u
 
 # shellcheck source-path=SCRIPTDIR
-. "$(dirname "$0")/x11session.sh"
+. "$(dirname "$0")/../../scripts/x11session.sh"
 
 # usage: run_kadrix ARG...
 # Starts the program in SESSION_DIR with arguments; kadrix_start takes none.

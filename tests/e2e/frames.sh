@@ -10,7 +10,7 @@
 set -u
 
 # shellcheck source-path=SCRIPTDIR
-. "$(dirname "$0")/x11session.sh"
+. "$(dirname "$0")/../../scripts/x11session.sh"
 if [ $# -ne 3 ]; then
     echo "usage: $0 KADRIX-BINARY X11SHOT-BINARY X11FRAMES-BINARY" >&2
     exit 2

@@ -8,7 +8,7 @@
 set -u
 
 # shellcheck source-path=SCRIPTDIR
-. "$(dirname "$0")/x11session.sh"
+. "$(dirname "$0")/../../scripts/x11session.sh"
 e2e_begin e2e "$@"
 shots=$SESSION_DIR/shots
 

@@ -7,7 +7,7 @@
 set -u
 
 # shellcheck source-path=SCRIPTDIR
-. "$(dirname "$0")/x11session.sh"
+. "$(dirname "$0")/../../scripts/x11session.sh"
 e2e_begin program-name "$@"
 name=$(basename "$KADRIX")
 settings=$XDG_CONFIG_HOME/Orvanta

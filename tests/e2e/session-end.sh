@@ -12,7 +12,7 @@
 set -u
 
 # shellcheck source-path=SCRIPTDIR
-. "$(dirname "$0")/x11session.sh"
+. "$(dirname "$0")/../../scripts/x11session.sh"
 # shellcheck source-path=SCRIPTDIR
 . "$(dirname "$0")/unsaved.sh"
 e2e_begin session-end "$@"

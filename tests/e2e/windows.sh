@@ -19,7 +19,7 @@
 set -u
 
 # shellcheck source-path=SCRIPTDIR
-. "$(dirname "$0")/x11session.sh"
+. "$(dirname "$0")/../../scripts/x11session.sh"
 # shellcheck source-path=SCRIPTDIR
 . "$(dirname "$0")/winesession.sh"
 if [ $# -ne 2 ] || [ -z "${WINEPREFIX-}" ]; then

@@ -4,7 +4,8 @@
 # bash) after x11session.sh; needs WINEPREFIX, a private Wine prefix that
 # may be changed at will, as make test-windows makes.
 
-WINE=/usr/lib/wine/wine64
+# shellcheck source-path=SCRIPTDIR/../../scripts
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine.sh"
 
 # usage: wine_session_start NAME
 # A fresh session, as x11session.sh's session_start, with Wine's server on it.
@@ -13,8 +14,8 @@ wine_session_start()
     # The folder must run with what it holds: no DLL from elsewhere.
     unset WINEPATH
     # Wine's server started without this session's display; a new one takes it.
-    /usr/lib/wine/wineserver -k 2>/dev/null
-    /usr/lib/wine/wineserver -w 2>/dev/null
+    "$WINESERVER" -k 2>/dev/null
+    "$WINESERVER" -w 2>/dev/null
     session_traps
     session_start "$1"
     echo "Working in $SESSION_DIR on display $DISPLAY, Wine prefix $WINEPREFIX, locale ${LC_ALL:-${LANG:-none}}"

@@ -129,12 +129,21 @@ TEST_F(PlaybackTest, FailedOpenReportsTheNameAndStopsButKeepsWhatIsShown)
 
 TEST_F(PlaybackTest, FailedOpenMessagesKeepTheNameAsPassed)
 {
-    for (const std::string& name : std::vector<std::string>{"", "/no/such/dir/файл.txt", "\xFF\xFE"}) {
+    struct Row {
+        const char* what;
+        std::string name;
+    } rows[] = {
+        {"no name", ""},
+        {"a Cyrillic name in no folder", "/no/such/dir/файл.txt"},
+        {"bytes that are no UTF-8", "\xFF\xFE"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
         try {
-            playback.OpenFile(name);
-            ADD_FAILURE() << "no error for " << name;
+            playback.OpenFile(row.name);
+            ADD_FAILURE() << "no error";
         } catch (const Error& e) {
-            EXPECT_EQ(std::string(e.what()), "Проблема с файлом: " + name);
+            EXPECT_EQ(std::string(e.what()), "Проблема с файлом: " + row.name);
         }
         EXPECT_EQ(S().Caption, "Kadrix: ");
     }
@@ -172,14 +181,16 @@ TEST_F(PlaybackTest, LoopModeWithoutFinalLfGoesStraightBack)
 TEST_F(PlaybackTest, WithoutLoopModePlaybackFinishesOneTickAfterTheEnd)
 {
     struct Case {
+        const char* name;
         std::string bytes;
         Captions shown;
     } cases[] = {
-        {"1\n2\n3", {"1", "2", "3", "3", "3"}},
-        {"1\n2\n3\n", {"1", "2", "3", "", "", ""}},
+        {"no final LF", "1\n2\n3", {"1", "2", "3", "3", "3"}},
+        {"final LF", "1\n2\n3\n", {"1", "2", "3", "", "", ""}},
     };
     playback.Wrap1Click();
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         OpenNew("f.txt", c.bytes);
         const auto n = static_cast<int>(c.shown.size());
         EXPECT_EQ(Ticks(n - 2), Captions(c.shown.begin(), c.shown.end() - 2));

@@ -14,8 +14,8 @@ set -u
 here=$(dirname "$0")
 # shellcheck source-path=SCRIPTDIR
 . "$here/checks.sh"
-# shellcheck source-path=SCRIPTDIR/../e2e
-. "$here/../e2e/x11session.sh"
+# shellcheck source-path=SCRIPTDIR
+. "$here/../../scripts/x11session.sh"
 
 if [ $# -ne 6 ] && [ $# -ne 7 ]; then
     echo "usage: $0 BUILD-DIR APP-ID VERSION PACKAGE-VERSION CONTACT-EMAIL X11SHOT-BINARY [HOMEPAGE]" >&2

@@ -1,8 +1,9 @@
 # shellcheck shell=bash
 # Drives the real Kadrix binary on a private X server, as a user would with
-# mouse and keyboard. Sourced (by bash) by the end-to-end test and by
-# scripts/screenshot.sh, which set X11SHOT to the x11shot tool first; needs
-# Xvfb, xauth and xdotool.
+# mouse and keyboard. Sourced (by bash) by the end-to-end tests, the
+# benchmarks that run the program (bench/side-by-side.sh, bench/refreshes.sh)
+# and scripts/screenshot.sh, which set X11SHOT to the x11shot tool first;
+# needs Xvfb, xauth and xdotool.
 #
 # Every wait polls with a deadline and every X client call is bounded by
 # `timeout`, so a wedged server or program fails the run instead of hanging
