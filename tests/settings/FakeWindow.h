@@ -18,7 +18,7 @@ inline void PrintTo(const StoredRect& r, std::ostream* os)
 
 namespace test {
 
-// A window at its designed place on one 1024x768 screen at 96 dpi that
+// A window at its designed place, its primary screen 1024x768 at 96 dpi, that
 // remembers the stored rectangles it was handed.
 class FakeWindow : public PlacementHost {
 public:
