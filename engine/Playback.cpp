@@ -4,7 +4,6 @@
 #include "Error.h"
 
 #include <cstring>
-#include <limits>
 
 namespace kadrix {
 
@@ -58,19 +57,16 @@ void Playback::EnterNoFileState()
 
 void Playback::IncrClick()
 {
-    // Never below one step: an interval of 0 would stop the ticks while Stop
-    // stays available, and going below it would wrap around.
     if (state_.Timer.Interval >= 2 * kIntervalStep)
         Set(state_.Timer.Interval, state_.Timer.Interval - kIntervalStep, Property::TimerInterval);
 }
 
 void Playback::DescClick()
 {
-    constexpr auto kLargest = std::numeric_limits<std::uint32_t>::max();
-    if (state_.Timer.Interval == kLargest)
+    if (state_.Timer.Interval == kLongestInterval)
         return;
-    const std::uint32_t next = state_.Timer.Interval > kLargest - kIntervalStep
-                                   ? kLargest
+    const std::uint32_t next = state_.Timer.Interval > kLongestInterval - kIntervalStep
+                                   ? kLongestInterval
                                    : state_.Timer.Interval + kIntervalStep;
     Set(state_.Timer.Interval, next, Property::TimerInterval);
 }

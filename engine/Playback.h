@@ -1,18 +1,27 @@
 #pragma once
 
 #include "InFile.h"
+#include "RecentFiles.h"
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace kadrix {
+
+// The pace, in milliseconds a line stays up: it starts at kDefaultInterval,
+// and "+" and "-" change it by a step, never below one step (at 0 the timer
+// would never tick while Stop stays available) nor beyond 32 bits.
+inline constexpr std::uint32_t kDefaultInterval = 1000;
+inline constexpr std::uint32_t kIntervalStep = 10;
+inline constexpr std::uint32_t kLongestInterval = std::numeric_limits<std::uint32_t>::max();
 
 // Everything playback depends on, named after the window components that
 // show it. The window reads this; only Playback writes it.
 struct PlaybackState {
     struct {
         bool Enabled = false;
-        std::uint32_t Interval = 1000;
+        std::uint32_t Interval = kDefaultInterval;
     } Timer;
     struct {
         bool Enabled = false;
@@ -52,19 +61,11 @@ public:
     virtual void PropertyChanged(Property property) = 0;
 };
 
-// The recent-files list as playback sees it.
-class RecentFiles {
-public:
-    virtual ~RecentFiles() = default;
-    virtual void Add(const std::string& name, int userData) = 0;
-};
-
 // Opens a file, draws one line from it per tick, loops or finishes at its
 // end, changes the pace and reports a file that cannot be opened. It owns no
 // clock: whoever owns the timer calls TimerTimer.
 class Playback {
 public:
-    static constexpr std::uint32_t kIntervalStep = 10;
     static constexpr std::size_t kLineBufferSize = 1024;
 
     explicit Playback(FileApi& fileApi = SystemFileApi());

@@ -5,9 +5,7 @@
 #include "SettingsStore.h"
 #include "TextForms.h"
 
-#include <algorithm>
 #include <array>
-#include <climits>
 
 namespace kadrix {
 namespace {
@@ -47,33 +45,6 @@ QString FourNumbers(int a, int b, int c, int d)
     return QStringLiteral("%1,%2,%3,%4").arg(a).arg(b).arg(c).arg(d);
 }
 
-// The stored rectangle as the window may take it. Its words can be anything a
-// damaged file holds, so the work is done in 64 bits: the size is cut to what
-// the screens together can show (a window of 2000000000 pixels would ask for
-// gigabytes of backing store), and a rectangle that no screen shows any more
-// (its monitor was removed) is moved onto the primary screen, keeping its
-// size. The result is a rectangle of positive size on some screen.
-QRect OnSomeScreen(const std::array<int, 4>& ltrb, const QList<QRect>& screens)
-{
-    QRect all;
-    for (const QRect& screen : screens)
-        all |= screen;
-    qint64 left = ltrb[0];
-    qint64 top = ltrb[1];
-    const qint64 width = std::clamp<qint64>(qint64(ltrb[2]) - ltrb[0], 1, std::max(1, all.width()));
-    const qint64 height = std::clamp<qint64>(qint64(ltrb[3]) - ltrb[1], 1, std::max(1, all.height()));
-    const auto shows = [&](const QRect& screen) {
-        return left <= screen.right() && left + width > screen.left() && top <= screen.bottom() &&
-               top + height > screen.top();
-    };
-    if (std::none_of(screens.begin(), screens.end(), shows)) {
-        const QRect& primary = screens.first();
-        left = std::clamp<qint64>(left, primary.left(), std::max<qint64>(primary.left(), primary.right() + 1 - width));
-        top = std::clamp<qint64>(top, primary.top(), std::max<qint64>(primary.top(), primary.bottom() + 1 - height));
-    }
-    return QRect(int(left), int(top), int(width), int(height));
-}
-
 } // namespace
 
 FormStorage::FormStorage(PlacementHost& host, QString section, MRUManager* recent, QList<StoredProp> props)
@@ -105,27 +76,23 @@ void FormStorage::Restore()
 
 void FormStorage::ReadPlacement(const SettingsStore& store)
 {
-    const WindowPlacement current = host_.Placement();
+    const QRect r = host_.Placement().normalRect;
     const QSize screen = host_.ScreenSize();
-    IntegerOr(store.Read(section_, QStringLiteral("Flags")), current.flags);
+    // Flags and the minimised and maximised positions move no window: they
+    // are read for a value that is not text, which ends the restore as one
+    // in NormPos does, and a MinMaxPos alone still counts as a placement.
+    (void)store.Read(section_, QLatin1String(kFlagsKey));
+    const QString minMax = PositionText(store, section_, QLatin1String(kMinMaxPosKey), screen);
 
-    const QString minMax = PositionText(store, section_, QStringLiteral("MinMaxPos"), screen);
-    if (!minMax.isEmpty())
-        PositionWords(minMax, {0, 0, 0, 0});
-
-    const QRect r = current.normalRect;
-    const QString norm = PositionText(store, section_, QStringLiteral("NormPos"), screen);
+    const QString norm = PositionText(store, section_, QLatin1String(kNormPosKey), screen);
     std::array<int, 4> ltrb{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     if (!norm.isEmpty())
         ltrb = PositionWords(norm, ltrb);
 
-    const int ppi = IntegerOr(store.Read(section_, QStringLiteral("PixelsPerInch")), host_.PixelsPerInch());
+    const int ppi = IntegerOr(store.Read(section_, QLatin1String(kPixelsPerInchKey)), host_.PixelsPerInch());
     if ((minMax.isEmpty() && norm.isEmpty()) || ppi != host_.PixelsPerInch() || ltrb[0] >= ltrb[2])
         return;
-    // With no screen to measure it against, the designed rectangle stays.
-    const QList<QRect> screens = host_.ScreenRects();
-    if (!screens.isEmpty())
-        host_.ApplyNormalRect(OnSomeScreen(ltrb, screens));
+    host_.ApplyNormalRect({ltrb[0], ltrb[1], ltrb[2], ltrb[3]});
 }
 
 void FormStorage::LoadProps(const SettingsStore& store)
@@ -135,10 +102,10 @@ void FormStorage::LoadProps(const SettingsStore& store)
             const QString text = TrimText(store.Read(section_, prop.name).value_or(prop.get()));
             switch (prop.kind) {
             case StoredProp::Kind::Integer: {
-                // 32 bits, signed or not (an interval takes the unsigned range).
+                const IntegerRange& range = prop.range;
                 const auto value = ParseInteger(text);
-                const bool fits = value && *value >= INT_MIN && *value <= qint64(UINT_MAX);
-                prop.set(QString::number(fits ? *value : 0));
+                const bool fits = value && *value >= range.least && *value <= range.most;
+                prop.set(QString::number(fits ? *value : range.otherwise));
                 break;
             }
             case StoredProp::Kind::Enumeration:
@@ -184,7 +151,7 @@ void FormStorage::Save()
     try {
         SettingsStore store;
         WritePlacement(store);
-        store.Write(section_, QStringLiteral("Visible"), destroying_ ? QStringLiteral("1") : QStringLiteral("0"));
+        store.Write(section_, QLatin1String(kVisibleKey), destroying_ ? QStringLiteral("1") : QStringLiteral("0"));
         if (recent_)
             recent_->Save(store, RecentSection());
         SaveProps(store);
@@ -204,13 +171,15 @@ void FormStorage::WritePlacement(SettingsStore& store) const
     const QString minMax = FourNumbers(p.minPosition.x(), p.minPosition.y(), p.maxPosition.x(), p.maxPosition.y());
     const QRect& r = p.normalRect;
     const QString norm = FourNumbers(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
-    store.Write(section_, QStringLiteral("Flags"), QString::number(p.flags));
-    store.Write(section_, QStringLiteral("ShowCmd"), QString::number(p.showCmd));
-    store.Write(section_, QStringLiteral("PixelsPerInch"), QString::number(host_.PixelsPerInch()));
-    store.Write(section_, QStringLiteral("MinMaxPos") + suffix, minMax);
-    store.Write(section_, QStringLiteral("MinMaxPos"), minMax);
-    store.Write(section_, QStringLiteral("NormPos") + suffix, norm);
-    store.Write(section_, QStringLiteral("NormPos"), norm);
+    const QLatin1String minMaxPos(kMinMaxPosKey);
+    const QLatin1String normPos(kNormPosKey);
+    store.Write(section_, QLatin1String(kFlagsKey), QString::number(p.flags));
+    store.Write(section_, QLatin1String(kShowCmdKey), QString::number(p.showCmd));
+    store.Write(section_, QLatin1String(kPixelsPerInchKey), QString::number(host_.PixelsPerInch()));
+    store.Write(section_, minMaxPos + suffix, minMax);
+    store.Write(section_, minMaxPos, minMax);
+    store.Write(section_, normPos + suffix, norm);
+    store.Write(section_, normPos, norm);
 }
 
 void FormStorage::SaveProps(SettingsStore& store) const

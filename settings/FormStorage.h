@@ -1,13 +1,13 @@
 #pragma once
 
+#include "StoredSettings.h"
+
 #include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
-#include <QStringList>
 
-#include <functional>
 #include <string>
 
 namespace kadrix {
@@ -24,30 +24,26 @@ struct WindowPlacement {
     QRect normalRect; // the outer rectangle in the normal state
 };
 
+// The normal rectangle as stored: its left, top, right and bottom, whatever
+// numbers a damaged file holds; right is beyond left.
+struct StoredRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool operator==(const StoredRect&) const = default;
+};
+
 // What the store needs of the window it keeps.
 class PlacementHost {
 public:
     virtual ~PlacementHost() = default;
     virtual WindowPlacement Placement() const = 0;
-    // The stored normal rectangle, whatever the file held: of positive size,
-    // no wider or taller than the screens of ScreenRects() together, and
-    // shown by at least one of them.
-    virtual void ApplyNormalRect(const QRect& rect) = 0;
+    // The stored normal rectangle, as the file holds it: where on the screens
+    // it may stand is the window's to judge.
+    virtual void ApplyNormalRect(const StoredRect& rect) = 0;
     virtual QSize ScreenSize() const = 0; // of the primary screen, in pixels
     virtual int PixelsPerInch() const = 0;
-    virtual QList<QRect> ScreenRects() const = 0; // the primary screen first
-};
-
-// One stored property: its value name, how its text is read back, and how to
-// get and set it. Setters receive the text in its canonical form (a decimal
-// number, the exact member name, the bracketed set).
-struct StoredProp {
-    enum class Kind { Integer, Enumeration, Set, Text };
-    QString name;
-    Kind kind = Kind::Text;
-    QStringList members; // of an enumeration or a set
-    std::function<QString()> get;
-    std::function<void(const QString&)> set;
 };
 
 // Keeps a window's normal rectangle, its recent-files list and a few of its
@@ -68,7 +64,7 @@ public:
     bool Restored() const { return restored_; }
     bool Saved() const { return saved_; }
 
-    QString RecentSection() const { return section_ + QStringLiteral(".MRUManager"); }
+    QString RecentSection() const { return section_ + QLatin1String(kRecentSectionSuffix); }
 
 private:
     void Save();

@@ -1,13 +1,14 @@
 #include "MRUManager.h"
 
 #include "SettingsStore.h"
+#include "StoredSettings.h"
 
 #include <algorithm>
 
 namespace kadrix {
 namespace {
 
-const QString kItemName = QStringLiteral("Item_%1");
+const QString kItemName = QString::fromLatin1(kRecentItemKey);
 constexpr QChar kEllipsis(0x2026);
 
 // text with all but its first head and last tail characters given way to an

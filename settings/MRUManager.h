@@ -1,12 +1,13 @@
 #pragma once
 
 #include "FileNames.h"
-#include "Playback.h"
+#include "RecentFiles.h"
 
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <string>
 
 namespace kadrix {
 

@@ -25,6 +25,32 @@ constexpr int kTitleHeightWithoutFrame = 24;
 
 } // namespace
 
+// The words can be anything a damaged file holds, so the work is done in 64
+// bits: a window of 2000000000 pixels would ask for gigabytes of backing
+// store, and one whose monitor was removed would stand where nobody sees it.
+std::optional<QRect> OnSomeScreen(const StoredRect& stored, const QList<QRect>& screens)
+{
+    if (screens.isEmpty())
+        return std::nullopt;
+    QRect all;
+    for (const QRect& screen : screens)
+        all |= screen;
+    qint64 left = stored.left;
+    qint64 top = stored.top;
+    const qint64 width = std::clamp<qint64>(qint64(stored.right) - stored.left, 1, std::max(1, all.width()));
+    const qint64 height = std::clamp<qint64>(qint64(stored.bottom) - stored.top, 1, std::max(1, all.height()));
+    const auto shows = [&](const QRect& screen) {
+        return left <= screen.right() && left + width > screen.left() && top <= screen.bottom() &&
+               top + height > screen.top();
+    };
+    if (std::none_of(screens.begin(), screens.end(), shows)) {
+        const QRect& primary = screens.first();
+        left = std::clamp<qint64>(left, primary.left(), std::max<qint64>(primary.left(), primary.right() + 1 - width));
+        top = std::clamp<qint64>(top, primary.top(), std::max<qint64>(primary.top(), primary.bottom() + 1 - height));
+    }
+    return QRect(int(left), int(top), int(width), int(height));
+}
+
 QRect WithTitleBarReachable(const QRect& outer, int titleHeight, const QList<QRect>& screens)
 {
     QPoint best;
@@ -279,11 +305,16 @@ WindowPlacement DesktopPlacement::Placement() const
 }
 
 // A window closed across two monitors comes back with only its lower part on
-// the one left: without its title bar the user could not move it.
-void DesktopPlacement::ApplyNormalRect(const QRect& rect)
+// the one left: without its title bar the user could not move it. With no
+// screen to measure it against, the designed rectangle stays.
+void DesktopPlacement::ApplyNormalRect(const StoredRect& stored)
 {
+    const QList<QRect> screens = ScreenRects();
+    const std::optional<QRect> rect = OnSomeScreen(stored, screens);
+    if (!rect)
+        return;
     const int title = qRound(WindowFrame(window_).top() / Scale());
-    SetOuterRect(WithTitleBarReachable(rect, title > 0 ? title : kTitleHeightWithoutFrame, ScreenRects()));
+    SetOuterRect(WithTitleBarReachable(*rect, title > 0 ? title : kTitleHeightWithoutFrame, screens));
 }
 
 QSize DesktopPlacement::ScreenSize() const

@@ -31,6 +31,12 @@ void PreferPlatform(int& argc, char**& argv);
 // stands: a native Wayland client can do neither.
 bool PlatformPlacesWindows(const QString& platformName);
 
+// Where a stored rectangle may stand: cut to what the screens together can
+// show, at least a pixel each way, and moved onto the primary screen when no
+// screen shows it any more. The screens are in the window's coordinates, the
+// primary one first; nothing when there is none.
+std::optional<QRect> OnSomeScreen(const StoredRect& stored, const QList<QRect>& screens);
+
 // A restored outer rectangle moved the least distance that puts a piece of
 // its title bar (the top titleHeight pixels) that the mouse can take on one
 // of the screens; unchanged when one shows it already. The screens are in the
@@ -54,10 +60,12 @@ public:
     void Shown();
 
     WindowPlacement Placement() const override;
-    void ApplyNormalRect(const QRect& rect) override;
+    // The stored rectangle as the rules above let it stand, with the title
+    // bar where the mouse can take it.
+    void ApplyNormalRect(const StoredRect& stored) override;
     QSize ScreenSize() const override;
     int PixelsPerInch() const override;
-    QList<QRect> ScreenRects() const override;
+    QList<QRect> ScreenRects() const; // the primary screen first
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,7 @@
 #include "DialogPlacer.h"
 
+#include "WindowFrame.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -20,7 +22,12 @@ bool DialogPlacer::eventFilter(QObject* watched, QEvent* event)
         const QScreen* screen = QGuiApplication::primaryScreen();
         if (screen) {
             const QRect area = screen->availableGeometry();
-            const QSize size = dialog->frameGeometry().size();
+            // The frame as the window manager tells it: Qt's own is not to
+            // be trusted under X11 while the dialog is being mapped.
+            const QMargins frame = WindowFrame(dialog);
+            const qreal scale = dialog->devicePixelRatioF();
+            const QSize size = dialog->size() + QSize(qRound((frame.left() + frame.right()) / scale),
+                                                      qRound((frame.top() + frame.bottom()) / scale));
             dialog->move(area.x() + (area.width() - size.width()) / 2,
                          area.y() + int((area.height() - size.height()) * verticalFraction_));
         }

@@ -14,7 +14,6 @@
 #include "MRUManager.h"
 #include "ProgramIcon.h"
 #include "SettingsStore.h"
-#include "TextForms.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -73,7 +72,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     Label = new CaptionLabel(this);
     setCentralWidget(Label);
     labelFont_.PixelsPerInch = std::max(1, logicalDpiY());
-    labelFont_.SetSize(12);
+    labelFont_.SetSize(kFirstLabelFontSize);
     SetLabelFont(labelFont_);
 
     CreateMenus();
@@ -84,8 +83,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
                                  int userData) { MRUManagerClick(sender, name, caption, userData); };
     playback_.SetRecentFiles(MRUManager.get());
     placement_ = new DesktopPlacement(this, kDesignedRect);
-    FormStorage = std::make_unique<kadrix::FormStorage>(*placement_,
-                                                        QStringLiteral("TMainForm"), MRUManager.get(), StoredProps());
+    FormStorage = std::make_unique<kadrix::FormStorage>(*placement_, QStringLiteral("TMainForm"), MRUManager.get(),
+                                                        MainFormProps(*this));
 
     Timer = new FrameTimer(this);
     connect(Timer, &FrameTimer::timeout, this, &TMainForm::TimerTimer);
@@ -472,63 +471,24 @@ void TMainForm::RebuildRecentMenu()
     File1->setEnabled(true);
 }
 
-QList<StoredProp> TMainForm::StoredProps()
+std::uint32_t TMainForm::TimerInterval() const
 {
-    using Kind = StoredProp::Kind;
-    const QStringList pitches{QStringLiteral("fpDefault"), QStringLiteral("fpVariable"), QStringLiteral("fpFixed")};
-    const QStringList styles{QStringLiteral("fsBold"), QStringLiteral("fsItalic"), QStringLiteral("fsUnderline"),
-                             QStringLiteral("fsStrikeOut")};
-    const QStringList booleans{QStringLiteral("False"), QStringLiteral("True")};
-    auto number = [](qint64 value) { return QString::number(value); };
-    auto font = [this](auto change) {
-        return [this, change](const QString& text) {
-            FontProps f = labelFont_;
-            change(f, text);
-            SetLabelFont(f);
-        };
-    };
-    return {
-        {QStringLiteral("Label_FontCharset"), Kind::Integer, {}, [=, this] { return number(labelFont_.Charset); },
-         font([](FontProps& f, const QString& t) { f.Charset = int(t.toLongLong() & 0xFF); })},
-        {QStringLiteral("Label_FontColor"), Kind::Integer, {}, [=, this] { return number(labelFont_.Color); },
-         font([](FontProps& f, const QString& t) { f.Color = TColor(quint32(t.toLongLong())); })},
-        {QStringLiteral("Label_FontHeight"), Kind::Integer, {}, [=, this] { return number(labelFont_.Height); },
-         font([](FontProps& f, const QString& t) { f.Height = int(t.toLongLong()); })},
-        {QStringLiteral("Label_FontName"), Kind::Text, {}, [this] { return labelFont_.Name; },
-         font([](FontProps& f, const QString& t) { f.Name = t; })},
-        {QStringLiteral("Label_FontPitch"), Kind::Enumeration, pitches,
-         [=, this] { return pitches[int(labelFont_.Pitch)]; },
-         font([=](FontProps& f, const QString& t) { f.Pitch = FontPitch(pitches.indexOf(t)); })},
-        {QStringLiteral("Label_FontSize"), Kind::Integer, {}, [=, this] { return number(labelFont_.Size()); },
-         font([](FontProps& f, const QString& t) { f.SetSize(int(t.toLongLong())); })},
-        {QStringLiteral("Label_FontStyle"), Kind::Set, styles,
-         [=, this] {
-             QStringList present;
-             for (int i = 0; i < styles.size(); ++i)
-                 if (labelFont_.Style & (1u << i))
-                     present << styles[i];
-             return kadrix::SetText(present, styles);
-         },
-         font([=](FontProps& f, const QString& t) {
-             const QStringList present = kadrix::ParseSet(t, styles);
-             f.Style = 0;
-             for (int i = 0; i < styles.size(); ++i)
-                 if (present.contains(styles[i]))
-                     f.Style |= 1u << i;
-         })},
-        {QStringLiteral("Timer_Interval"), Kind::Integer, {}, [=, this] { return number(playback_.State().Timer.Interval); },
-         [this](const QString& t) {
-             // Below one step the timer would never tick while Stop stays
-             // available, and "+" would wrap around: take the built-in pace.
-             const qint64 interval = t.toLongLong();
-             playback_.SetTimerInterval(interval < 10 || interval > UINT32_MAX ? 1000u : std::uint32_t(interval));
-         }},
-        {QStringLiteral("Label_Color"), Kind::Integer, {}, [=, this] { return number(labelColor_); },
-         [this](const QString& t) { SetLabelColor(TColor(quint32(t.toLongLong()))); }},
-        {QStringLiteral("Wrap1_Checked"), Kind::Enumeration, booleans,
-         [=, this] { return booleans[playback_.State().Wrap1.Checked ? 1 : 0]; },
-         [this](const QString& t) { playback_.SetWrap1Checked(t == QLatin1String("True")); }},
-    };
+    return playback_.State().Timer.Interval;
+}
+
+void TMainForm::SetTimerInterval(std::uint32_t interval)
+{
+    playback_.SetTimerInterval(interval);
+}
+
+bool TMainForm::Wrap1Checked() const
+{
+    return playback_.State().Wrap1.Checked;
+}
+
+void TMainForm::SetWrap1Checked(bool checked)
+{
+    playback_.SetWrap1Checked(checked);
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event)

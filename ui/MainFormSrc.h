@@ -4,6 +4,7 @@
 #include "FontProps.h"
 #include "FormStorage.h"
 #include "Playback.h"
+#include "StoredSettings.h"
 
 #include <QColor>
 #include <QList>
@@ -31,7 +32,7 @@ class MRUManager;
 
 // The main window. It owns every other object of the program and routes each
 // command, key and tick to playback, which holds the state the window shows.
-class TMainForm : public QMainWindow, private kadrix::PlaybackListener {
+class TMainForm : public QMainWindow, private kadrix::PlaybackListener, private kadrix::StoredValues {
 public:
     // The window's place and outer size as designed for a 96 dpi screen.
     static constexpr QRect kDesignedRect{168, 108, 544, 140};
@@ -42,10 +43,10 @@ public:
     kadrix::Playback& Engine() { return playback_; }
 
     // The caption's font and background colour as chosen by the user.
-    const kadrix::FontProps& LabelFont() const { return labelFont_; }
-    void SetLabelFont(const kadrix::FontProps& font);
-    kadrix::TColor LabelColor() const { return labelColor_; }
-    void SetLabelColor(kadrix::TColor color);
+    const kadrix::FontProps& LabelFont() const override { return labelFont_; }
+    void SetLabelFont(const kadrix::FontProps& font) override;
+    kadrix::TColor LabelColor() const override { return labelColor_; }
+    void SetLabelColor(kadrix::TColor color) override;
 
     // The window's outer rectangle (frame included) in its normal state.
     QRect OuterRect() const;
@@ -74,9 +75,6 @@ public:
     void LogFrames(const QString& path);
     void MRUManagerClick(const kadrix::MRUManager* Sender, const QString& RecentName, const QString& Caption,
                          int UserData);
-
-    // The values kept between runs, in the order they are stored.
-    QList<kadrix::StoredProp> StoredProps();
 
     // Components, in creation order.
     kadrix::CaptionLabel* Label;
@@ -124,6 +122,10 @@ private:
     QColorDialog* ColorDialogOnce();
     QAction* AddItem(QMenu* menu, const char* caption, void (TMainForm::*handler)());
     void PropertyChanged(kadrix::Property property) override;
+    std::uint32_t TimerInterval() const override;
+    void SetTimerInterval(std::uint32_t interval) override;
+    bool Wrap1Checked() const override;
+    void SetWrap1Checked(bool checked) override;
     void TimerTimer();
     void ApplyTimer();
     void ShowLabelColors();
@@ -133,7 +135,7 @@ private:
     kadrix::Playback playback_;
     std::unique_ptr<kadrix::FrameLog> frameLog_;
     kadrix::FontProps labelFont_;
-    kadrix::TColor labelColor_ = kadrix::clWindow;
+    kadrix::TColor labelColor_ = kadrix::kFirstLabelColor;
     kadrix::DesktopPlacement* placement_;
     bool shownBefore_ = false;
     bool sessionEnding_ = false;

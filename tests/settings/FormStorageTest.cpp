@@ -1,35 +1,19 @@
 #include "Error.h"
+#include "FakeWindow.h"
 #include "FormStorage.h"
 #include "MRUManager.h"
 #include "SettingsFixture.h"
 
+#include <climits>
 #include <functional>
 #include <map>
 
 using namespace kadrix;
+using kadrix::test::FakeWindow;
 
 namespace {
 
 const QString kSection = QStringLiteral("TMainForm");
-
-class FakeWindow : public PlacementHost {
-public:
-    WindowPlacement placement{0, 1, {-1, -1}, {-1, -1}, QRect(168, 108, 544, 140)};
-    QSize screen{1024, 768};
-    int ppi = 96;
-    QList<QRect> screens{QRect(0, 0, 1024, 768)};
-    QList<QRect> applied;
-
-    WindowPlacement Placement() const override { return placement; }
-    void ApplyNormalRect(const QRect& rect) override
-    {
-        applied << rect;
-        placement.normalRect = rect;
-    }
-    QSize ScreenSize() const override { return screen; }
-    int PixelsPerInch() const override { return ppi; }
-    QList<QRect> ScreenRects() const override { return screens; }
-};
 
 // A few properties of each kind that remember what they were given.
 struct Props {
@@ -106,7 +90,7 @@ TEST_F(FormStorageTest, FirstRunKeepsTheDesignAndSavesEveryValue)
 struct PlacementCase {
     const char* name;
     QByteArray stored;
-    std::optional<QRect> applied;
+    std::optional<StoredRect> applied;
 };
 
 // Named in test listings by its name, not by a dump of its bytes.
@@ -122,87 +106,48 @@ TEST_P(Placement, IsAppliedOnlyWhenItFitsThisScreen)
     WriteStoreFile("[TMainForm]\n" + GetParam().stored);
     EXPECT_EQ(RestoreError(), "");
     if (GetParam().applied)
-        EXPECT_EQ(window.applied, QList<QRect>{*GetParam().applied});
+        EXPECT_EQ(window.applied, QList<StoredRect>{*GetParam().applied});
     else
-        EXPECT_TRUE(window.applied.isEmpty()) << window.applied.value(0).x();
+        EXPECT_TRUE(window.applied.isEmpty()) << window.applied.value(0).left;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     , Placement,
     ::testing::Values(
-        PlacementCase{"Plain", "NormPos=\"10,20,310,220\"\n", QRect(10, 20, 300, 200)},
-        PlacementCase{"TypedWithoutQuotes", "NormPos=10, 20,310 ,220\n", QRect(10, 20, 300, 200)},
+        PlacementCase{"Plain", "NormPos=\"10,20,310,220\"\n", StoredRect{10, 20, 310, 220}},
+        PlacementCase{"TypedWithoutQuotes", "NormPos=10, 20,310 ,220\n", StoredRect{10, 20, 310, 220}},
         PlacementCase{"ThisScreenBeforePlain",
-                      "NormPos%281024x768%29=\"30,40,330,240\"\nNormPos=\"10,20,310,220\"\n", QRect(30, 40, 300, 200)},
+                      "NormPos%281024x768%29=\"30,40,330,240\"\nNormPos=\"10,20,310,220\"\n",
+                      StoredRect{30, 40, 330, 240}},
         PlacementCase{"OtherScreenIgnored",
-                      "NormPos%281920x1080%29=\"30,40,330,240\"\nNormPos=\"10,20,310,220\"\n", QRect(10, 20, 300, 200)},
+                      "NormPos%281920x1080%29=\"30,40,330,240\"\nNormPos=\"10,20,310,220\"\n",
+                      StoredRect{10, 20, 310, 220}},
         PlacementCase{"EmptySuffixedFallsBack", "NormPos%281024x768%29=\nNormPos=\"10,20,310,220\"\n",
-                      QRect(10, 20, 300, 200)},
-        PlacementCase{"SamePixelsPerInch", "PixelsPerInch=96\nNormPos=\"10,20,310,220\"\n", QRect(10, 20, 300, 200)},
+                      StoredRect{10, 20, 310, 220}},
+        PlacementCase{"SamePixelsPerInch", "PixelsPerInch=96\nNormPos=\"10,20,310,220\"\n",
+                      StoredRect{10, 20, 310, 220}},
         PlacementCase{"OtherPixelsPerInch", "PixelsPerInch=120\nNormPos=\"10,20,310,220\"\n", std::nullopt},
         PlacementCase{"LeftNotLessThanRight", "NormPos=\"310,20,310,220\"\n", std::nullopt},
-        PlacementCase{"MissingWordsKeepTheCurrentOnes", "NormPos=\"10, 20\"\n", QRect(10, 20, 702, 228)},
-        PlacementCase{"NonNumericWordKeepsTheCurrentOne", "NormPos=\"x,20,310,220\"\n", QRect(168, 20, 142, 200)},
-        PlacementCase{"BlanksAndCommasSeparate", "NormPos=\"  10  20,,310 , 220\"\n", QRect(10, 20, 300, 200)},
+        PlacementCase{"MissingWordsKeepTheCurrentOnes", "NormPos=\"10, 20\"\n", StoredRect{10, 20, 712, 248}},
+        PlacementCase{"NonNumericWordKeepsTheCurrentOne", "NormPos=\"x,20,310,220\"\n", StoredRect{168, 20, 310, 220}},
+        PlacementCase{"BlanksAndCommasSeparate", "NormPos=\"  10  20,,310 , 220\"\n", StoredRect{10, 20, 310, 220}},
         PlacementCase{"MinMaxAloneKeepsTheCurrentRectangle", "MinMaxPos=\"-1,-1,-1,-1\"\n",
-                      QRect(168, 108, 544, 140)},
+                      StoredRect{168, 108, 712, 248}},
         PlacementCase{"NothingStored", "Flags=0\nPixelsPerInch=96\n", std::nullopt},
-        PlacementCase{"FlagsNotANumber", "Flags=many\nNormPos=\"10,20,310,220\"\n", QRect(10, 20, 300, 200)},
-        PlacementCase{"LostMonitorMovesOntoThePrimaryScreen", "NormPos=\"3000,100,3544,240\"\n",
-                      QRect(480, 100, 544, 140)},
-        PlacementCase{"PartlyVisibleStaysWhereItWas", "NormPos=\"1000,700,1544,840\"\n", QRect(1000, 700, 544, 140)}),
+        PlacementCase{"FlagsNotANumber", "Flags=many\nNormPos=\"10,20,310,220\"\n", StoredRect{10, 20, 310, 220}},
+        PlacementCase{"OffTheScreensHandedOverAsStored", "NormPos=\"3000,100,3544,240\"\n",
+                      StoredRect{3000, 100, 3544, 240}},
+        PlacementCase{"PartlyOnTheScreensHandedOverAsStored", "NormPos=\"1000,700,1544,840\"\n",
+                      StoredRect{1000, 700, 1544, 840}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Rectangles that a damaged file can hold: the window never grows beyond the
-// screens, and no word overflows the arithmetic.
-struct HostileCase {
-    const char* name;
-    QByteArray normPos;
-    QList<QRect> screens;
-    QRect applied;
-};
-
-void PrintTo(const HostileCase& c, std::ostream* os)
+// Whatever numbers a damaged file holds are handed over as they are: where
+// they may stand is the window's to judge (DesktopPlacement's OnSomeScreen).
+TEST_F(FormStorageTest, HandsTheWholeRangeOverUntouched)
 {
-    *os << c.name;
-}
-
-class HostilePlacement : public FormStorageTest, public ::testing::WithParamInterface<HostileCase> {};
-
-TEST_P(HostilePlacement, StaysWithinTheScreens)
-{
-    window.screens = GetParam().screens;
-    WriteStoreFile("[TMainForm]\nPixelsPerInch=96\nNormPos=\"" + GetParam().normPos + "\"\n");
+    WriteStoreFile("[TMainForm]\nPixelsPerInch=96\nNormPos=\"-2147483648,-2147483648,2147483647,2147483647\"\n");
     EXPECT_EQ(RestoreError(), "");
-    EXPECT_EQ(window.applied, QList<QRect>{GetParam().applied});
-}
-
-const QList<QRect> kOneScreen{QRect(0, 0, 1024, 768)};
-const QList<QRect> kTwoScreens{QRect(0, 0, 1024, 768), QRect(1024, 0, 1280, 1024)};
-
-INSTANTIATE_TEST_SUITE_P(
-    , HostilePlacement,
-    ::testing::Values(
-        HostileCase{"Huge", "0,0,2000000000,2000000000", kOneScreen, QRect(0, 0, 1024, 768)},
-        HostileCase{"WholeRangeWide", "-2147483648,0,2147483647,100", kOneScreen, QRect(0, 0, 1024, 100)},
-        HostileCase{"WholeRangeTall", "0,-2147483648,100,2147483647", kOneScreen, QRect(0, 0, 100, 768)},
-        HostileCase{"WholeRangeBothWays", "-2147483648,-2147483648,2147483647,2147483647", kOneScreen,
-                    QRect(0, 0, 1024, 768)},
-        HostileCase{"FarCorner", "2147483000,2147483000,2147483647,2147483647", kOneScreen,
-                    QRect(377, 121, 647, 647)},
-        HostileCase{"LowestCorner", "-2147483648,-2147483648,-2147483647,-2147483647", kOneScreen,
-                    QRect(0, 0, 1, 1)},
-        HostileCase{"BottomAboveTop", "10,220,310,20", kOneScreen, QRect(10, 220, 300, 1)},
-        HostileCase{"HugeOverTwoScreens", "0,0,2000000000,2000000000", kTwoScreens, QRect(0, 0, 2304, 1024)},
-        HostileCase{"OnTheSecondScreenOnlyCut", "1100,10,9000,9000", kTwoScreens, QRect(1100, 10, 2304, 1024)}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(FormStorageTest, NoScreenKeepsTheDesign)
-{
-    window.screens.clear();
-    WriteStoreFile("[TMainForm]\nNormPos=\"10,20,310,220\"\n");
-    EXPECT_EQ(RestoreError(), "");
-    EXPECT_TRUE(window.applied.isEmpty());
+    EXPECT_EQ(window.applied, (QList<StoredRect>{{INT_MIN, INT_MIN, INT_MAX, INT_MAX}}));
 }
 
 TEST_F(FormStorageTest, RestoreThenSaveWritesBackTheSameRectangle)

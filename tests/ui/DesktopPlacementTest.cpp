@@ -1,12 +1,15 @@
 #include "DesktopPlacement.h"
 #include "UiTest.h"
 
+#include <limits>
+
+using kadrix::OnSomeScreen;
 using kadrix::PlatformPlacesWindows;
 using kadrix::PreferredPlatform;
 using kadrix::WithTitleBarReachable;
 
-// The platform chosen, and the rule for a restored rectangle whose title bar
-// may be off the screens.
+// The platform chosen, and where a restored rectangle may stand: on the
+// screens, with its title bar where the mouse can take it.
 class DesktopPlacementTest : public QObject {
     Q_OBJECT
 
@@ -62,6 +65,49 @@ private slots:
         QFETCH(QString, platform);
         QFETCH(bool, placesItself);
         QCOMPARE(PlatformPlacesWindows(platform), placesItself);
+    }
+
+    // Rectangles that a damaged file can hold, or whose monitor is gone: the
+    // window never grows beyond the screens, some screen shows it, and no
+    // word overflows the arithmetic.
+    void onSomeScreen_data()
+    {
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("right");
+        QTest::addColumn<int>("bottom");
+        QTest::addColumn<QList<QRect>>("screens");
+        QTest::addColumn<QRect>("expected"); // null: none, the designed rectangle stays
+        const QList<QRect> one{QRect(0, 0, 1024, 768)};
+        const QList<QRect> two{QRect(0, 0, 1024, 768), QRect(1024, 0, 1280, 1024)};
+        const int least = std::numeric_limits<int>::min();
+        const int most = std::numeric_limits<int>::max();
+        QTest::newRow("Plain") << 10 << 20 << 310 << 220 << one << QRect(10, 20, 300, 200);
+        QTest::newRow("LostMonitorMovesOntoThePrimaryScreen")
+            << 3000 << 100 << 3544 << 240 << one << QRect(480, 100, 544, 140);
+        QTest::newRow("PartlyVisibleStaysWhereItWas")
+            << 1000 << 700 << 1544 << 840 << one << QRect(1000, 700, 544, 140);
+        QTest::newRow("NoScreenKeepsTheDesign") << 10 << 20 << 310 << 220 << QList<QRect>() << QRect();
+        QTest::newRow("Huge") << 0 << 0 << 2000000000 << 2000000000 << one << QRect(0, 0, 1024, 768);
+        QTest::newRow("WholeRangeWide") << least << 0 << most << 100 << one << QRect(0, 0, 1024, 100);
+        QTest::newRow("WholeRangeTall") << 0 << least << 100 << most << one << QRect(0, 0, 100, 768);
+        QTest::newRow("WholeRangeBothWays") << least << least << most << most << one << QRect(0, 0, 1024, 768);
+        QTest::newRow("FarCorner") << 2147483000 << 2147483000 << most << most << one << QRect(377, 121, 647, 647);
+        QTest::newRow("LowestCorner") << least << least << least + 1 << least + 1 << one << QRect(0, 0, 1, 1);
+        QTest::newRow("BottomAboveTop") << 10 << 220 << 310 << 20 << one << QRect(10, 220, 300, 1);
+        QTest::newRow("HugeOverTwoScreens") << 0 << 0 << 2000000000 << 2000000000 << two << QRect(0, 0, 2304, 1024);
+        QTest::newRow("OnTheSecondScreenOnlyCut") << 1100 << 10 << 9000 << 9000 << two << QRect(1100, 10, 2304, 1024);
+    }
+
+    void onSomeScreen()
+    {
+        QFETCH(int, left);
+        QFETCH(int, top);
+        QFETCH(int, right);
+        QFETCH(int, bottom);
+        QFETCH(QList<QRect>, screens);
+        QFETCH(QRect, expected);
+        QCOMPARE(OnSomeScreen({left, top, right, bottom}, screens).value_or(QRect()), expected);
     }
 
     void titleBarReachable_data()
