@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,8 +16,12 @@ inline constexpr char kNoAnsiEquivalent = '?';
 // characters that draw the same frame ('-', '=', '|', '+').
 std::string OemToAnsi(std::string_view text);
 
-// True when text is well-formed UTF-8 (no overlongs, surrogates or values
-// beyond U+10FFFF).
+// The length in bytes of the well-formed UTF-8 character that starts at
+// text[at], or 0 where none does: a stray byte, a character cut short, an
+// overlong, a surrogate or a value beyond U+10FFFF.
+std::size_t Utf8CharLength(std::string_view text, std::size_t at);
+
+// True when text is well-formed UTF-8, character after character.
 bool IsValidUtf8(std::string_view text);
 
 // The UTF-8 form in which a line of the file is shown: the bytes themselves

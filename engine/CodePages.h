@@ -7,8 +7,8 @@
 namespace kadrix {
 
 // The two single-byte code pages the engine converts between. Their tables
-// come from the system, one character at a time (IconvCodePages.cpp,
-// WinCodePages.cpp).
+// come from the system, one character at a time (CodePagesPosix.cpp,
+// CodePagesWin.cpp).
 enum class CodePage { Dos866, Windows1251 };
 
 // The character that byte stands for in page, as UTF-8; empty when the page

@@ -12,48 +12,15 @@ bool IsRawByte(QChar c)
     return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF;
 }
 
-// The length of the well-formed UTF-8 character at text[i], or 0.
-qsizetype Utf8Length(const QByteArray& text, qsizetype i)
-{
-    const auto c = static_cast<unsigned char>(text[i]);
-    qsizetype length;
-    char32_t code;
-    if (c < 0x80)
-        return 1;
-    if (c >= 0xC2 && c <= 0xDF) {
-        length = 2;
-        code = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3;
-        code = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-        code = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (text.size() - i < length)
-        return 0;
-    for (qsizetype k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (next & 0x3F);
-    }
-    if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
-        (length == 4 && (code < 0x10000 || code > 0x10FFFF)))
-        return 0;
-    return length;
-}
-
 } // namespace
 
 QString DecodeKeepingBytes(const QByteArray& bytes)
 {
+    const std::string_view view(bytes.constData(), std::size_t(bytes.size()));
     QString text;
     qsizetype run = 0; // start of the UTF-8 not yet added
     for (qsizetype i = 0; i < bytes.size();) {
-        if (const qsizetype length = Utf8Length(bytes, i)) {
+        if (const qsizetype length = qsizetype(Utf8CharLength(view, std::size_t(i)))) {
             i += length;
             continue;
         }

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QOperatingSystemVersion>
 #include <QSettings>
 #include <QStringList>
 
@@ -28,14 +27,6 @@ namespace {
 QString Key(const QString& section, const QString& name)
 {
     return section + QLatin1Char('/') + name;
-}
-
-// Qt keeps the native store in a file everywhere but on Windows, where it is
-// the registry key itself: only a file needs its folder made, and a file
-// shows whether it can be written.
-bool StoreIsAFile()
-{
-    return QOperatingSystemVersion::currentType() != QOperatingSystemVersion::Windows;
 }
 
 QString KnownApplicationName()

@@ -19,6 +19,12 @@ extern QString DefCompanyName;
 // last part of the settings' location, so a renamed program keeps its own.
 QString ApplicationName();
 
+// Whether Qt keeps the native store in a file, as everywhere but on Windows,
+// where it is the registry key itself: only a file needs its folder made, and
+// a file shows whether it can be written. (SettingsStorePosix.cpp,
+// SettingsStoreWin.cpp)
+bool StoreIsAFile();
+
 // The per-user store: one key (a QSettings file, the registry on Windows)
 // named after the company word and the program, holding sections of text
 // values. Errors are raised as kadrix::Error.

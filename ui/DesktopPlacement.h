@@ -9,6 +9,7 @@
 #include <QMargins>
 #include <QObject>
 #include <QRect>
+#include <QSize>
 
 #include <optional>
 
@@ -102,5 +103,16 @@ private:
     // The outer rectangle the window last had in its normal state.
     QRect normalOuter_;
 };
+
+// What only the window system tells, where it does (DesktopPlacementX11.cpp,
+// DesktopPlacementOther.cpp):
+
+// The primary screen's size in device pixels where the window system says it
+// exactly.
+std::optional<QSize> NativeScreenSize();
+
+// Whether this build's Qt has an X11 platform to prefer where an X server is
+// there. Wine hands DISPLAY on to Windows programs, whose Qt has none.
+bool HasX11Platform();
 
 } // namespace kadrix

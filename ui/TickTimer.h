@@ -14,9 +14,9 @@ namespace kadrix {
 // ones back, and ticks missed while the thread was busy come as one.
 //
 // Two kinds, chosen when building: on Linux a timerfd, which the kernel wakes
-// at each due time to the microsecond (TickTimer.cpp); elsewhere, or with
+// at each due time to the microsecond (TickTimerLinux.cpp); elsewhere, or with
 // KADRIX_PORTABLE_TIMER, Qt's precise timer, set to wake a little early, with
-// the rest waited out on the steady clock (PortableTickTimer.cpp).
+// the rest waited out on the steady clock (TickTimerPortable.cpp).
 class TickTimer : public QObject {
     Q_OBJECT
 

@@ -2,7 +2,6 @@
 
 #include <QMargins>
 #include <QRect>
-#include <QSize>
 
 #include <optional>
 
@@ -32,12 +31,5 @@ std::optional<QRect> NativeClientRect(const QWidget* window);
 
 // Puts the window itself at the rectangle; false where only Qt can.
 bool SetNativeClientRect(QWidget* window, const QRect& rect);
-
-// The primary screen's size where the window system says it exactly.
-std::optional<QSize> NativeScreenSize();
-
-// Whether this build's Qt has an X11 platform to prefer where an X server is
-// there. Wine hands DISPLAY on to Windows programs, whose Qt has none.
-bool HasX11Platform();
 
 } // namespace kadrix

@@ -24,14 +24,4 @@ bool SetNativeClientRect(QWidget*, const QRect&)
     return false;
 }
 
-std::optional<QSize> NativeScreenSize()
-{
-    return std::nullopt;
-}
-
-bool HasX11Platform()
-{
-    return false;
-}
-
 } // namespace kadrix

@@ -174,22 +174,4 @@ bool SetNativeClientRect(QWidget* window, const QRect& rect)
     return true;
 }
 
-// The root window is the primary screen where there is one screen; with
-// more, Qt's own figure stands.
-std::optional<QSize> NativeScreenSize()
-{
-    xcb_connection_t* connection = Connection();
-    if (!connection || QGuiApplication::screens().size() != 1)
-        return std::nullopt;
-    const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    if (!screens.rem)
-        return std::nullopt;
-    return QSize(screens.data->width_in_pixels, screens.data->height_in_pixels);
-}
-
-bool HasX11Platform()
-{
-    return true;
-}
-
 } // namespace kadrix

@@ -84,6 +84,39 @@ TEST(IsValidUtf8, AcceptsWellFormedAndRejectsTheRest)
         EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
 }
 
+// The decoder the file names share: where a character starts in the middle of
+// a text, and how much of it is well-formed.
+struct CharAt {
+    const char* name; // of the case
+    std::string text;
+    std::size_t at;
+    std::size_t length; // 0: no well-formed character starts there
+};
+
+void PrintTo(const CharAt& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Utf8CharLengthAt : public ::testing::TestWithParam<CharAt> {};
+
+TEST_P(Utf8CharLengthAt, CountsTheCharacterThatStartsThere)
+{
+    const CharAt& c = GetParam();
+    EXPECT_EQ(Utf8CharLength(c.text, c.at), c.length);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Utf8CharLength, Utf8CharLengthAt,
+    ::testing::Values(CharAt{"Ascii", "a\xD0\x9F", 0, 1}, CharAt{"TwoBytes", "a\xD0\x9F", 1, 2},
+                      CharAt{"ThreeBytes", "a\xE2\x82\xAC!", 1, 3}, CharAt{"FourBytes", "\xF0\x9F\x98\x80", 0, 4},
+                      CharAt{"Continuation", "\xD0\x9F", 1, 0}, CharAt{"CutShortByTheEnd", "ab\xE2\x82", 2, 0},
+                      CharAt{"CutShortByAnotherCharacter", "\xE2\x82" "a", 0, 0},
+                      CharAt{"Cp1251Letter", "\xCF\xF0", 0, 0}, CharAt{"Overlong", "\xE0\x80\xAF", 0, 0},
+                      CharAt{"Surrogate", "\xED\xB2\x80", 0, 0}, CharAt{"BeyondTheLastCharacter", "\xF4\x90\x80\x80", 0, 0},
+                      CharAt{"LastCharacter", "\xF4\x8F\xBF\xBF", 0, 4}),
+    [](const ::testing::TestParamInfo<CharAt>& info) { return std::string(info.param.name); });
+
 TEST(DisplayUtf8, ShowsUtf8AsItIsAndAnythingElseAsWindowsCyrillic)
 {
     const std::string utf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";

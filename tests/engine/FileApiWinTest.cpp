@@ -70,11 +70,11 @@ void PrintTo(const Name& c, std::ostream* os)
     *os << c.name;
 }
 
-class InFileNames : public ::testing::TestWithParam<Name> {};
+class FileApiNames : public ::testing::TestWithParam<Name> {};
 
 // An English Windows' ANSI code page has no Cyrillic, a Russian one no "é",
 // neither has any CJK: each of these names is lost in some ANSI code page.
-TEST_P(InFileNames, OpensTheNamedFile)
+TEST_P(FileApiNames, OpensTheNamedFile)
 {
     const Name& c = GetParam();
     TempDir dir;
@@ -94,7 +94,7 @@ TEST_P(InFileNames, OpensTheNamedFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    InFile, InFileNames,
+    FileApi, FileApiNames,
     ::testing::Values(Name{"Cyrillic", L"Привет мир.txt", "Привет мир.txt", true},
                       Name{"LatinAndCjk", L"Résumé 東京.txt", "Résumé 東京.txt", true},
                       Name{"BeyondTheBasicPlane", L"😀.txt", "😀.txt", true},
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 
-TEST(InFile, OpenRefusesWhatIsNotADiskFile)
+TEST(FileApi, OpenRefusesWhatIsNotADiskFile)
 {
     TempDir dir;
     const std::string locked = dir.Write("locked.txt", "x\n");
@@ -130,7 +130,7 @@ TEST(InFile, OpenRefusesWhatIsNotADiskFile)
     }
 }
 
-TEST(InFile, ReadsAFileThatAnotherProgramGoesOnWriting)
+TEST(FileApi, ReadsAFileThatAnotherProgramGoesOnWriting)
 {
     TempDir dir;
     const std::string path = dir.Write("log.txt", "first\n");

@@ -24,7 +24,7 @@ std::wstring Wide(const std::string& utf8)
     return wide;
 }
 
-class WinFileApi final : public FileApi {
+class FileApiWin final : public FileApi {
 public:
     Handle Open(const std::string& path) override
     {
@@ -66,7 +66,7 @@ public:
 
 FileApi& SystemFileApi()
 {
-    static WinFileApi api;
+    static FileApiWin api;
     return api;
 }
 

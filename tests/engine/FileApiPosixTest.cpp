@@ -9,7 +9,7 @@
 
 using kadrix::InFile;
 
-TEST(InFile, OpenRefusesWhatIsNotAReadableRegularFile)
+TEST(FileApi, OpenRefusesWhatIsNotAReadableRegularFile)
 {
     TempDir dir;
     const auto fifo = (dir.Path() / "fifo").string();
@@ -43,11 +43,11 @@ void PrintTo(const Name& c, std::ostream* os)
     *os << c.name;
 }
 
-class InFileNames : public ::testing::TestWithParam<Name> {};
+class FileApiNames : public ::testing::TestWithParam<Name> {};
 
 // A name is bytes here, whatever they read as: old archives carry names in
 // the DOS and Windows code pages, and "\" is a character like any other.
-TEST_P(InFileNames, OpensTheFileOfTheseBytes)
+TEST_P(FileApiNames, OpensTheFileOfTheseBytes)
 {
     TempDir dir;
     const std::string path = dir.Write(GetParam().bytes, "line\n");
@@ -59,7 +59,7 @@ TEST_P(InFileNames, OpensTheFileOfTheseBytes)
     EXPECT_STREQ(buffer, "line");
 }
 
-INSTANTIATE_TEST_SUITE_P(InFile, InFileNames,
+INSTANTIATE_TEST_SUITE_P(FileApi, FileApiNames,
                          ::testing::Values(Name{"Utf8", "Привет мир.txt"},
                                            Name{"Cp1251", "\xcf\xf0\xe8\xe2\xe5\xf2.txt"},
                                            Name{"Cp866", "\x8f\xe0\xa8\xa2\xa5\xe2.txt"},

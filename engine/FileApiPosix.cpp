@@ -11,7 +11,7 @@ namespace {
 
 int Fd(FileApi::Handle handle) { return static_cast<int>(handle); }
 
-class PosixFileApi final : public FileApi {
+class FileApiPosix final : public FileApi {
 public:
     Handle Open(const std::string& path) override
     {
@@ -62,7 +62,7 @@ public:
 
 FileApi& SystemFileApi()
 {
-    static PosixFileApi api;
+    static FileApiPosix api;
     return api;
 }
 

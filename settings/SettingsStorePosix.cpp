@@ -1,0 +1,10 @@
+#include "SettingsStore.h"
+
+namespace kadrix {
+
+bool StoreIsAFile()
+{
+    return true;
+}
+
+} // namespace kadrix
