@@ -89,6 +89,15 @@ class MainFormSettingsTest : public QObject {
             qWarning("window not exposed");
         return *form;
     }
+    // The File menu's caption of a recent entry: a path wider than half the
+    // screen is shortened there, as a temporary folder's may be (Windows').
+    QString MenuCaption(int index, const QString& name) const
+    {
+        const QFontMetrics metrics(form->File1->font());
+        return kadrix::MRUManager::Caption(
+            index, name, [&metrics](const QString& text) { return metrics.horizontalAdvance(text); },
+            form->screen()->availableGeometry().width() / 2);
+    }
     // Closes the window as the user would and destroys it, as at the end of
     // the program.
     void Quit()
@@ -282,7 +291,7 @@ private slots:
         }
         QStringList expected{"-"};
         for (int i = 0; i < 10; ++i)
-            expected << kadrix::MRUManager::Caption(i, paths[i + 1]);
+            expected << MenuCaption(i, paths[i + 1]);
         QCOMPARE(kadrix::test::Captions(form->RecentItems), expected);
         QCOMPARE(form->File1->actions().mid(0, 6).last(), form->Exit1);
         QCOMPARE(form->File1->actions().mid(6), form->RecentItems);
@@ -292,7 +301,7 @@ private slots:
         // The same file again moves its entry to the end.
         form->OpenFile(paths[3]);
         QCOMPARE(form->RecentItems.size(), 11);
-        QCOMPARE(form->RecentItems.last()->text(), kadrix::MRUManager::Caption(9, paths[3]));
+        QCOMPARE(form->RecentItems.last()->text(), MenuCaption(9, paths[3]));
 #ifdef Q_OS_WIN
         // Windows ignores letter case in names: the same file again.
         Quit();
@@ -303,15 +312,15 @@ private slots:
         QFile::copy(paths[3], upper);
         form->OpenFile(upper);
         QCOMPARE(form->RecentItems.size(), 11);
-        QCOMPARE(form->RecentItems.last()->text(), kadrix::MRUManager::Caption(9, upper));
-        QCOMPARE(form->RecentItems[9]->text(), kadrix::MRUManager::Caption(8, paths[3]));
+        QCOMPARE(form->RecentItems.last()->text(), MenuCaption(9, upper));
+        QCOMPARE(form->RecentItems[9]->text(), MenuCaption(8, paths[3]));
 
         Quit();
         QCOMPARE(Stored("TMainForm.MRUManager", "Item_9"), upper);
         QCOMPARE(Stored("TMainForm.MRUManager", "Item_8"), paths[3]);
         Start();
         QCOMPARE(form->RecentItems.size(), 11);
-        QCOMPARE(form->RecentItems.last()->text(), kadrix::MRUManager::Caption(9, upper));
+        QCOMPARE(form->RecentItems.last()->text(), MenuCaption(9, upper));
     }
 
     void choosingARecentEntryOpensItsFile()
@@ -324,7 +333,7 @@ private slots:
         form->RecentItems[1]->trigger(); // "&1<TAB>first.txt"
         QCOMPARE(form->windowTitle(), "Kadrix: " + first);
         QVERIFY(form->Timer->isActive());
-        QCOMPARE(form->RecentItems.last()->text(), kadrix::MRUManager::Caption(1, first));
+        QCOMPARE(form->RecentItems.last()->text(), MenuCaption(1, first));
     }
 
     void recentEntryOfADeletedFileShowsTheErrorAndStays()
@@ -340,7 +349,7 @@ private slots:
         // The box breaks a path too long for a line wherever the font ends it.
         QCOMPARE(QString(box->text).remove(QLatin1Char('\n')), "Проблема с файлом: " + gone + ".");
         QCOMPARE(kadrix::test::Captions(form->RecentItems),
-                 (QStringList{"-", kadrix::MRUManager::Caption(0, gone), kadrix::MRUManager::Caption(1, kept)}));
+                 (QStringList{"-", MenuCaption(0, gone), MenuCaption(1, kept)}));
         QCOMPARE(form->windowTitle(), "Kadrix: " + kept);
     }
 
@@ -400,8 +409,9 @@ private slots:
         const QString path = NewFile(QStringLiteral("R&D.txt"));
         Start();
         form->OpenFile(path);
-        QString shown = path;
-        QCOMPARE(form->RecentItems.last()->text(), "&1\t" + shown.replace("&", "&&"));
+        const QString caption = form->RecentItems.last()->text();
+        QVERIFY2(caption.startsWith("&1\t") && caption.endsWith("R&&D.txt"), qPrintable(caption));
+        QCOMPARE(caption, MenuCaption(0, path));
     }
 
     void longRecentPathIsCutToFitAndOpensWhole()
