@@ -9,7 +9,8 @@
 # usage: bench/refreshes.sh BUILD-DIR RESULTS-DIR RATE
 #   BENCH_KADRIX=PROGRAM   measures another build of Kadrix
 #   BENCH_EARLIER=PROGRAM  measures an earlier build of Kadrix as well, in
-#                          the same turns, for its CPU per line
+#                          the same turns, for its CPU per line; its file
+#                          must be named Kadrix, whose settings it reads
 #   BENCH_QUICK=1          counts for 2 s a pace instead of 5
 #   BENCH_PACES="MS ..."   the paces, 10 20 40 50 unless told
 # Writes into RESULTS-DIR, for each program (kadrix, earlier, bare), pace and rate:

@@ -14,7 +14,8 @@
 #   BENCH_KEEP=1    keeps the folder of raw timings
 #   BENCH_KADRIX=PROGRAM   measures another build of Kadrix
 #   BENCH_EARLIER=PROGRAM  adds an earlier build of Kadrix to the refresh
-#                          table, for the CPU a line costs each
+#                          table, for the CPU a line costs each; its file
+#                          must be named Kadrix, whose settings it reads
 #   BENCH_STARTS=N, BENCH_ROUNDS=N, BENCH_RUNS="INTERVAL:TICKS ..."
 #                   overrides the number of start-ups, of rounds, and the
 #                   intervals played with their ticks
