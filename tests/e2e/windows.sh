@@ -122,7 +122,9 @@ before=$(kadrix_windows)
 file_menu_keys Right Right Return
 wait_new_window "$before" "the About box"
 about=$NEW_WINDOW
-[ "$(window_title "$about")" = "О программе" ] || session_fail "the new window is \"$(window_title "$about")\""
+# Wine may name the window after the program before it takes the dialog's
+# title.
+wait_title "$about" "О программе"
 focus_window "$about"
 x xdotool key --clearmodifiers Tab Return || session_fail "xdotool cannot type"
 deadline=$((SECONDS + SESSION_WAIT))
