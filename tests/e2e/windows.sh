@@ -120,11 +120,22 @@ done
 before=$(kadrix_windows)
 # The "?" menu is two to the right of the File menu; its first item is About.
 file_menu_keys Right Right Return
-wait_new_window "$before" "the About box"
-about=$NEW_WINDOW
-# Wine may name the window after the program before it takes the dialog's
-# title.
-wait_title "$about" "О программе"
+# The box's window, found by its title: Wine may make a new window's X
+# window more than once, and name it after the program at first.
+about_window()
+{
+    local id
+    for id in $(comm -13 <(printf '%s\n' "$before") <(kadrix_windows)); do
+        [ "$(window_title "$id")" = "О программе" ] && echo "$id" && return 0
+    done
+    return 1
+}
+deadline=$((SECONDS + SESSION_WAIT))
+until about=$(about_window); do
+    kadrix_alive
+    [ "$SECONDS" -lt "$deadline" ] || session_fail "no About box within ${SESSION_WAIT}s"
+    sleep 0.05
+done
 focus_window "$about"
 x xdotool key --clearmodifiers Tab Return || session_fail "xdotool cannot type"
 deadline=$((SECONDS + SESSION_WAIT))
@@ -136,7 +147,7 @@ record=$(find "$browser_dir/records" -type f ! -name '*.tmp' | head -n 1)
 # SW_SHOWMAXIMIZED, the fixed argument, the request.
 printf '3\n-page\nmailto:kadrix@orvanta.example?subject=Kadrix\n' | cmp -s - "$record" ||
     session_fail "the browser got: $(tr '\n' '|' <"$record")"
-kadrix_windows | grep -qx "$about" || session_fail "the About box closed"
+about_window >/dev/null || session_fail "the About box closed"
 # Tab goes round the two buttons, back to "OK". Wine keeps the box's X
 # window after it closed, so Kadrix ending at Alt+F4 below shows it went:
 # while the box is open, the main window cannot close. The box keeps the
