@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -8,6 +9,14 @@ namespace kadrix {
 
 // Nanoseconds of the steady clock.
 using Nanoseconds = std::int64_t;
+
+// The steady clock now: the one time of the schedule, the refresh clocks, the
+// wake-ups and the frame log, so that their times compare.
+inline Nanoseconds SteadyNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // When each line of playback goes up on a display that shows a new picture
 // only at its refreshes: a line drawn and replaced between two refreshes never

@@ -4,21 +4,12 @@
 #include "FrameTimer.h"
 #include "RefreshClock.h"
 
-#include <chrono>
-
 namespace kadrix {
 namespace {
 
 // Rows held back for the window system's reports at most: one that never
 // comes (the window was closed) must not hold the log up.
 constexpr std::size_t kMostWaiting = 16;
-
-Nanoseconds Now()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 QByteArray Number(const std::optional<std::uint64_t>& value)
 {
@@ -38,7 +29,7 @@ const char kHead[] =
 } // namespace
 
 FrameLog::FrameLog(const QString& path, FrameTimer* timer, QObject* parent)
-    : QObject(parent), file_(path), timer_(timer), start_(Now())
+    : QObject(parent), file_(path), timer_(timer), start_(SteadyNow())
 {
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         throw Error("Cannot write the frame log " + path.toStdString() + ": " + file_.errorString().toStdString());
@@ -84,7 +75,7 @@ void FrameLog::AfterLine(std::uint64_t lineNumber, bool shown)
     row.frame = ++frames_;
     row.line = lineNumber;
     row.schedule = timer_->Line();
-    row.drawnAt = Now();
+    row.drawnAt = SteadyNow();
     FollowClock();
     if (!headed_) {
         headed_ = true;

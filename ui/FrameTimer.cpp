@@ -6,20 +6,12 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <chrono>
 
 namespace kadrix {
 namespace {
 
 // Longer than a hidden window's refreshes take (a second).
 constexpr Nanoseconds kUnanswered = 3'000'000'000;
-
-Nanoseconds Now()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 } // namespace
 
@@ -37,7 +29,7 @@ void FrameTimer::SetClock(std::unique_ptr<RefreshClock> clock)
     asked_.reset();
     if (clock_) {
         connect(clock_.get(), &RefreshClock::refreshed, this, &FrameTimer::Refreshed);
-        schedule_.ExpectClock(Now());
+        schedule_.ExpectClock(SteadyNow());
         Arm();
     }
 }
@@ -67,7 +59,7 @@ void FrameTimer::start(std::uint32_t msec)
     active_ = true;
     if (!fine_)
         fine_.emplace();
-    schedule_.Start(Now(), msec);
+    schedule_.Start(SteadyNow(), msec);
     Arm();
 }
 
@@ -84,7 +76,7 @@ qint64 FrameTimer::remainingTime() const
 {
     if (!active_ || !deadline_)
         return -1;
-    return std::max<qint64>((*deadline_ - Now()) / 1'000'000, 0);
+    return std::max<qint64>((*deadline_ - SteadyNow()) / 1'000'000, 0);
 }
 
 void FrameTimer::Arm()
@@ -93,7 +85,7 @@ void FrameTimer::Arm()
     // One question to the clock at a time: an answer to an earlier one comes
     // before any later refresh. One left unanswered for long (the window
     // system dropped it with a window it made anew) is asked again.
-    const Nanoseconds now = Now();
+    const Nanoseconds now = SteadyNow();
     const bool answered = !asked_ || now - askedAt_ > kUnanswered;
     if (wait.refresh && clock_ && (answered || *wait.refresh < *asked_)) {
         asked_ = *wait.refresh;
@@ -114,7 +106,7 @@ void FrameTimer::Handle(const std::optional<FrameSchedule::Line>& line)
         emit timeout();
         // The line is drawn by now: later than the schedule took it to be,
         // on a busy machine, it goes up later.
-        schedule_.Finished(Now());
+        schedule_.Finished(SteadyNow());
     }
     // The tick may have stopped or restarted the timer; stopped, the clock
     // may still be measured.
@@ -125,7 +117,7 @@ void FrameTimer::Refreshed(quint64 msc, qint64 time)
 {
     if (asked_ && (msc >= *asked_ || *asked_ == 0))
         asked_.reset();
-    Handle(schedule_.Refreshed(msc, time, Now()));
+    Handle(schedule_.Refreshed(msc, time, SteadyNow()));
 }
 
 void FrameTimer::Woken()
@@ -137,7 +129,7 @@ void FrameTimer::Woken()
         clock_->Drain();
     if (!active_ || wake_->isActive())
         return; // a refresh drew the line and set the next wake
-    Handle(schedule_.Woken(Now()));
+    Handle(schedule_.Woken(SteadyNow()));
 }
 
 } // namespace kadrix

@@ -1,5 +1,7 @@
 #include "PolledRefreshClock.h"
 
+#include "FrameSchedule.h"
+
 #include <algorithm>
 #include <chrono>
 #include <utility>
@@ -12,13 +14,6 @@ namespace {
 // refreshes are still asked for: its compositor may come back (a remote
 // session that ended, a display driver restarted).
 constexpr Nanoseconds kJudgeAgain = 5'000'000'000;
-
-Nanoseconds Now()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 std::chrono::steady_clock::time_point TimePoint(Nanoseconds time)
 {
@@ -120,7 +115,7 @@ void PolledRefreshClock::Serve()
             wake_.wait(lock); // nothing asked: nothing to wake for
             continue;
         }
-        if (!trusted && Now() < judgeAt) {
+        if (!trusted && SteadyNow() < judgeAt) {
             wake_.wait_until(lock, TimePoint(judgeAt));
             continue;
         }
@@ -139,7 +134,7 @@ void PolledRefreshClock::Serve()
             why_.clear();
         } else if (judgement.verdict == polled::Verdict::Stub) {
             why_ = QString::fromStdString(judgement.why);
-            judgeAt = Now() + kJudgeAgain;
+            judgeAt = SteadyNow() + kJudgeAgain;
         }
     }
 }
@@ -154,13 +149,13 @@ polled::Judgement PolledRefreshClock::JudgeAnswers()
         const polled::Reading last = readings.back();
         polled::Reading next;
         if (pictureWaits_) {
-            const Nanoseconds before = Now();
+            const Nanoseconds before = SteadyNow();
             const bool waited = counter_->WaitForPicture();
             next = counter_->Read();
-            if (!waited || polled::WaitReturnedAtOnce(Now() - before, last, next))
+            if (!waited || polled::WaitReturnedAtOnce(SteadyNow() - before, last, next))
                 pictureWaits_ = false;
         } else {
-            SleepUntil(Now() + last.period, [] { return false; });
+            SleepUntil(SteadyNow() + last.period, [] { return false; });
             next = counter_->Read();
         }
         if (Stopping())
@@ -183,7 +178,7 @@ bool PolledRefreshClock::Step()
             asked_ = reading.refresh + 1;
         target = *asked_;
     }
-    const Nanoseconds now = Now();
+    const Nanoseconds now = SteadyNow();
     const polled::Step step = polled::Plan(reading, target, now, pictureWaits_);
     switch (step.kind) {
     case polled::Step::Tell:
@@ -191,7 +186,7 @@ bool PolledRefreshClock::Step()
         break;
     case polled::Step::WaitForPicture: {
         const bool waited = counter_->WaitForPicture();
-        if (!waited || polled::WaitReturnedAtOnce(Now() - now, reading, counter_->Read()))
+        if (!waited || polled::WaitReturnedAtOnce(SteadyNow() - now, reading, counter_->Read()))
             pictureWaits_ = false;
         break;
     }

@@ -1,3 +1,4 @@
+#include "FrameSchedule.h"
 #include "PresentedRefreshes.h"
 #include "RefreshClockKinds.h"
 #include "TickTimer.h"
@@ -19,7 +20,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -31,13 +31,6 @@
 
 namespace kadrix {
 namespace {
-
-Nanoseconds Now()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 Nanoseconds Read(clockid_t clock)
 {
@@ -131,7 +124,7 @@ public:
     {
         asked_ = msc;
         if (msc == 0 && Foretelling())
-            asked_ = refreshes_.Latest(Now()) + 1;
+            asked_ = refreshes_.Latest(SteadyNow()) + 1;
         Answer();
     }
 
@@ -251,7 +244,7 @@ private:
             foretell_->stop();
             return;
         }
-        const Nanoseconds now = Now();
+        const Nanoseconds now = SteadyNow();
         const std::uint64_t latest = refreshes_.Latest(now);
         if (*asked_ != 0 && *asked_ > latest) {
             foretell_->startAt(refreshes_.TimeOf(*asked_));
@@ -273,7 +266,7 @@ private:
         msc = std::max(msc, told_);
         told_ = msc;
         const std::uint64_t paints = paints_;
-        emit refreshed(msc, std::min(refreshes_.TimeOf(msc), Now()));
+        emit refreshed(msc, std::min(refreshes_.TimeOf(msc), SteadyNow()));
         if (paints_ != paints && riding_ > answered_) {
             awaited_ = std::max(awaited_, riding_);
             awaitedUntil_ = refreshes_.TimeOf(msc + 1) + refreshes_.Period();
@@ -329,7 +322,7 @@ private:
             return time;
         if (time != convertedFrom_) {
             convertedFrom_ = time;
-            converted_ = time + Now() - Read(clock_);
+            converted_ = time + SteadyNow() - Read(clock_);
         }
         return converted_;
     }

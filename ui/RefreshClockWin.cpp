@@ -1,3 +1,4 @@
+#include "FrameSchedule.h"
 #include "PolledRefreshClock.h"
 
 #include <QGuiApplication>
@@ -6,17 +7,8 @@
 
 #include <dwmapi.h>
 
-#include <chrono>
-
 namespace kadrix {
 namespace {
-
-Nanoseconds SteadyNow()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 std::int64_t PerformanceCounter()
 {

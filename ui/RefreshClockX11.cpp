@@ -1,3 +1,4 @@
+#include "FrameSchedule.h"
 #include "RefreshClockKinds.h"
 
 #include <QGuiApplication>
@@ -7,7 +8,6 @@
 #include <xcb/present.h>
 #include <xcb/xcb.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -17,13 +17,6 @@ namespace {
 
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-std::int64_t Now()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // A refresh's time as the X server gives it is in microseconds of the
 // kernel's monotonic clock, the steady clock's own; a server on another
@@ -96,7 +89,7 @@ private:
         const auto* notify = reinterpret_cast<const xcb_present_complete_notify_event_t*>(event);
         if (notify->kind != XCB_PRESENT_COMPLETE_KIND_NOTIFY_MSC || notify->window != window_)
             return;
-        const std::int64_t now = Now();
+        const std::int64_t now = SteadyNow();
         std::int64_t time = std::int64_t(notify->ust) * 1000;
         if (time > now || now - time > kSameClock)
             time = now;

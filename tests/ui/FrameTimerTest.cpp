@@ -4,24 +4,17 @@
 
 #include <QWidget>
 
-#include <chrono>
 #include <vector>
 
 using kadrix::FrameTimer;
 using kadrix::Nanoseconds;
 using kadrix::RefreshClock;
+using kadrix::SteadyNow;
 
 namespace {
 
 constexpr Nanoseconds kMs = 1'000'000;
 constexpr Nanoseconds kPeriod = 16'666'667;
-
-Nanoseconds Now()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // A window system's clock that the test speaks for.
 class FakeClock : public RefreshClock {
@@ -63,7 +56,7 @@ private:
             clock = fake.get();
             timer->SetClock(std::move(fake));
             QObject::connect(timer, &FrameTimer::timeout, timer, [this] { ++ticks; });
-            at101 = Now();
+            at101 = SteadyNow();
             for (std::uint64_t msc = 94; msc <= 101; ++msc)
                 clock->Tell(msc, TimeOf(msc));
         }
@@ -155,7 +148,7 @@ private slots:
         FakeClock* clock = fake.get();
         timer.SetClock(std::move(fake));
         QCOMPARE(clock->asked, (std::vector<std::uint64_t>{0}));
-        const Nanoseconds at = Now();
+        const Nanoseconds at = SteadyNow();
         for (std::uint64_t msc = 50; msc < 70; ++msc)
             clock->Tell(msc, at + Nanoseconds(msc - 50) * kPeriod);
         QVERIFY2(clock->asked.size() >= 8 && clock->asked.size() <= 10,

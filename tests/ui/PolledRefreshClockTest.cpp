@@ -1,3 +1,4 @@
+#include "FrameSchedule.h"
 #include "FrameTimer.h"
 #include "PolledRefreshClock.h"
 #include "UiTest.h"
@@ -13,6 +14,7 @@ using kadrix::FrameTimer;
 using kadrix::Nanoseconds;
 using kadrix::PolledRefreshClock;
 using kadrix::RefreshCounter;
+using kadrix::SteadyNow;
 namespace polled = kadrix::polled;
 
 namespace {
@@ -21,13 +23,6 @@ constexpr Nanoseconds kMs = 1'000'000;
 constexpr Nanoseconds kPeriod = 10 * kMs;
 // The count of the fake display's first refresh.
 constexpr std::uint64_t kFirst = 1000;
-
-Nanoseconds Now()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // What the fake window system is.
 enum class Kind {
@@ -53,7 +48,7 @@ public:
     {
         ++*reads_;
         polled::Reading reading;
-        reading.at = Now();
+        reading.at = SteadyNow();
         reading.answered = kind_ != Kind::Failing;
         reading.period = kind_ == Kind::NoPeriod ? 0 : kPeriod;
         if (kind_ == Kind::StandingStill) {
@@ -69,7 +64,7 @@ public:
     {
         if (kind_ == Kind::Display)
             std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
-                std::chrono::nanoseconds(TimeOf(Current(Now()) + 1) + kMs / 5)));
+                std::chrono::nanoseconds(TimeOf(Current(SteadyNow()) + 1) + kMs / 5)));
         return true;
     }
 
@@ -93,7 +88,7 @@ class PolledRefreshClockTest : public QObject {
 private:
     // A clock over a fake window system, and the times it reads it.
     struct Rig {
-        Nanoseconds start = Now();
+        Nanoseconds start = SteadyNow();
         std::shared_ptr<std::atomic<int>> reads = std::make_shared<std::atomic<int>>(0);
         FakeCounter* counter = nullptr;
         std::unique_ptr<PolledRefreshClock> clock;
@@ -104,7 +99,7 @@ private:
             counter = fake.get();
             clock = std::make_unique<PolledRefreshClock>(std::move(fake), QStringLiteral("fake"));
         }
-        std::uint64_t Current() const { return counter->Current(Now()); }
+        std::uint64_t Current() const { return counter->Current(SteadyNow()); }
     };
 
     static void VerifyTold(const QSignalSpy& spy, int index, std::uint64_t atLeast, const Rig& rig)
@@ -126,7 +121,7 @@ private slots:
         rig.clock->NotifyAt(target);
         QTRY_COMPARE(spy.count(), 1);
         VerifyTold(spy, 0, target, rig);
-        QVERIFY(Now() >= rig.counter->TimeOf(target));
+        QVERIFY(SteadyNow() >= rig.counter->TimeOf(target));
         QCOMPARE(rig.clock->NotFollowedBecause(), QString());
         QCOMPARE(rig.clock->Name(), QStringLiteral("fake"));
         QTest::qWait(100);
