@@ -75,13 +75,17 @@ void CaptionLabel::SetTextColor(const QColor& color)
 void CaptionLabel::Changed()
 {
     stale_ = true;
-    update();
+    if (!held_)
+        update();
 }
 
 void CaptionLabel::ShowNow(bool always)
 {
+    held_ = false;
     if ((stale_ || always) && isVisible())
         repaint();
+    else if (stale_)
+        update();
 }
 
 CaptionLabel::Mnemonics CaptionLabel::ResolveMnemonics(const QString& text)

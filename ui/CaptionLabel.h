@@ -21,6 +21,9 @@ public:
     void SetBackground(const QColor& color);
     QColor TextColor() const { return textColor_; }
     void SetTextColor(const QColor& color);
+    // The changes until ShowNow are painted by it alone: none of them asks
+    // the event loop for a paint of its own.
+    void HoldUpdates() { held_ = true; }
     // Paints a change at once, rather than when the event loop gets to it;
     // with always, paints even what it shows already.
     void ShowNow(bool always = false);
@@ -49,6 +52,7 @@ private:
     QColor background_;
     QColor textColor_;
     bool stale_ = false;
+    bool held_ = false;
 };
 
 } // namespace kadrix

@@ -283,6 +283,7 @@ void TMainForm::TimerTimer()
     if (frameLog_)
         frameLog_->BeforeLine();
     const std::uint64_t reads = playback_.Reads();
+    Label->HoldUpdates();
     Guarded([this] { playback_.TimerTimer(); });
     const bool read = playback_.Reads() != reads;
     // The line goes up on the display's next refresh only if its picture is

@@ -56,7 +56,11 @@ public:
 
     void Drain() override
     {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        // One read of the socket: what comes while the events read are
+        // handled wakes the notifier again, and a second read would mostly
+        // find nothing, at a system call for every line.
+        for (xcb_generic_event_t* event = xcb_poll_for_event(connection_); event;
+             event = xcb_poll_for_queued_event(connection_)) {
             Handle(event);
             std::free(event);
         }

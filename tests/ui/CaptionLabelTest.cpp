@@ -20,6 +20,19 @@ QRect InkBox(const QImage& image, const QColor& background)
     return box;
 }
 
+// Counts the paints a widget is given.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 QImage Render(CaptionLabel& label)
 {
     QImage image(label.size(), QImage::Format_RGB32);
@@ -158,6 +171,31 @@ private slots:
         const QRect amp = InkBox(doubled, Qt::white);
         const int oneAmpersand = QFontMetrics(label->font()).boundingRect(QStringLiteral("&")).width();
         QVERIFY2(amp.width() <= oneAmpersand + 1, "one ampersand drawn, not two");
+    }
+
+    // A line's change is painted once, at once, by the tick that made it;
+    // the event loop is not woken to find nothing left to paint. A change
+    // made outside a tick is still painted by the event loop.
+    void paintsAHeldChangeAtShowNowAloneAndOthersLater()
+    {
+        label->show();
+        QVERIFY(QTest::qWaitForWindowExposed(label));
+        QCoreApplication::processEvents();
+        PaintCounter counter;
+        label->installEventFilter(&counter);
+
+        label->HoldUpdates();
+        label->SetText(QStringLiteral("Held"));
+        QCoreApplication::processEvents();
+        QCOMPARE(counter.paints, 0);
+        label->ShowNow();
+        QCOMPARE(counter.paints, 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(counter.paints, 1);
+
+        label->SetText(QStringLiteral("Later"));
+        QCOMPARE(counter.paints, 1);
+        QTRY_COMPARE(counter.paints, 2);
     }
 
     void expandsTabsToStopsEveryEightCharacters()
