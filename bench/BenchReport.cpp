@@ -10,11 +10,12 @@
 //                                        bare window under a menu bar)
 //   play-PROGRAM-INTERVAL-ROUND.frames   playing, ticks between two marks
 //   big-kadrix-INTERVAL-ROUND.frames     Kadrix playing the 1 GiB file
-//   refreshes-PROGRAM-PACE-RATE.count    what x11frames counted of PROGRAM
-//                                        (kadrix or bare) playing at PACE
-//                                        ms on a display of RATE Hz
-//   refreshes-PROGRAM-PACE-RATE.clock    FrameClock's output of that run,
-//                                        a mark at either end of the count
+//   refreshes-PROGRAM-PACE-RATE-TURN.count  what x11frames counted of
+//                                        PROGRAM (kadrix, bare or earlier)
+//                                        playing at PACE ms on a display of
+//                                        RATE Hz, in one of the turns
+//   refreshes-PROGRAM-PACE-RATE-TURN.clock  FrameClock's output of that
+//                                        count, a mark at either end
 #include "Statistics.h"
 
 #include <QDir>
@@ -172,7 +173,29 @@ struct Refreshes {
     double periodMs = NAN;
     int drawn = 0;
     double cpuMs = NAN;
+    // Of each turn, where there were several: the counts above are their
+    // sums, the CPU per line their median.
+    std::vector<double> turnCpuMs;
 };
+
+// The turns of one program at one pace as one count.
+Refreshes Pooled(const std::vector<Refreshes>& turns)
+{
+    Refreshes all;
+    std::vector<double> periods;
+    for (const Refreshes& t : turns) {
+        all.lines += t.lines;
+        all.never += t.never;
+        all.onSchedule += t.onSchedule;
+        all.refreshes += t.refreshes;
+        all.drawn += t.drawn;
+        periods.push_back(t.periodMs);
+        all.turnCpuMs.push_back(t.cpuMs);
+    }
+    all.periodMs = Median(periods);
+    all.cpuMs = Median(all.turnCpuMs);
+    return all;
+}
 
 Refreshes ReadRefreshes(const QString& count, const QString& clock, int pace)
 {
@@ -431,8 +454,9 @@ int main(int argc, char* argv[])
 
     // Each line on the display's refreshes, the two programs side by side.
     // Kadrix, the bare window and, where measured, an earlier Kadrix.
-    QMap<int, QMap<int, Refreshes>> refreshes[3]; // by rate, then pace
-    const QRegularExpression countName(QStringLiteral("^refreshes-(kadrix|bare|earlier)-(\\d+)-(\\d+)\\.count$"));
+    QMap<int, QMap<int, std::vector<Refreshes>>> turns[3]; // by rate, then pace
+    const QRegularExpression countName(
+        QStringLiteral("^refreshes-(kadrix|bare|earlier)-(\\d+)-(\\d+)(-\\d+)?\\.count$"));
     for (const QString& name : dir.entryList({QStringLiteral("refreshes-*.count")}, QDir::Files, QDir::Name)) {
         const QRegularExpressionMatch m = countName.match(name);
         if (!m.hasMatch())
@@ -441,12 +465,17 @@ int main(int argc, char* argv[])
         const int pace = m.captured(2).toInt(), rate = m.captured(3).toInt();
         QString clock = name;
         clock.replace(QLatin1String(".count"), QLatin1String(".clock"));
-        refreshes[k][rate][pace] = ReadRefreshes(dir.filePath(name), dir.filePath(clock), pace);
+        turns[k][rate][pace].push_back(ReadRefreshes(dir.filePath(name), dir.filePath(clock), pace));
     }
+    QMap<int, QMap<int, Refreshes>> refreshes[3];
+    for (int k = 0; k < 3; ++k)
+        for (auto rate = turns[k].cbegin(); rate != turns[k].cend(); ++rate)
+            for (auto pace = rate.value().cbegin(); pace != rate.value().cend(); ++pace)
+                refreshes[k][rate.key()][pace.key()] = Pooled(pace.value());
     if (!refreshes[0].isEmpty()) {
         out << "\nEach line on the display's refreshes, counted from outside (x11frames):\n\n"
             << "| display | pace | program | lines | never shown | on the pace's refreshes | refreshes a line "
-               "(the pace's) | CPU per line |\n|---|---:|---|---:|---:|---:|---:|---:|\n";
+               "(the pace's) | CPU per line, median | each turn |\n|---|---:|---|---:|---:|---:|---:|---:|---|\n";
         const char* const names[3] = {"Kadrix", "bare Qt window", "earlier Kadrix"};
         const int programs = refreshes[2].isEmpty() ? 2 : 3;
         for (int rate : refreshes[0].keys())
@@ -457,7 +486,7 @@ int main(int argc, char* argv[])
                     out << "| " << rate << " Hz | " << pace << " ms | " << names[k] << " | " << r.lines << " | "
                         << r.never << " (" << Share(r.never, r.lines) << ") | " << Share(r.onSchedule, r.lines)
                         << " | " << Num(r.lines ? r.refreshes / r.lines : NAN, 2) << " (" << Num(schedule, 2)
-                        << ") | " << Num(r.cpuMs, 3) << " ms |\n";
+                        << ") | " << Num(r.cpuMs, 3) << " ms | " << Rounds(r.turnCpuMs) << " |\n";
                 }
         if (programs == 3) {
             // Lines on the refreshes must not cost much more than lines on a
@@ -468,7 +497,7 @@ int main(int argc, char* argv[])
                     now += refreshes[0][rate][pace].cpuMs;
                     before += refreshes[2][rate][pace].cpuMs;
                 }
-            out << "\n- CPU per line, summed over the rows, at most " << kEarlierCpuGoal
+            out << "\n- CPU per line (the turns' median), summed over the rows, at most " << kEarlierCpuGoal
                 << "x the earlier Kadrix's: " << Ratio(now, before) << "x, "
                 << (now <= kEarlierCpuGoal * before ? "met" : "NOT met") << '\n';
         }

@@ -11,12 +11,16 @@
 #   BENCH_EARLIER=PROGRAM  measures an earlier build of Kadrix as well, in
 #                          the same turns, for its CPU per line; its file
 #                          must be named Kadrix, whose settings it reads
-#   BENCH_QUICK=1          counts for 2 s a pace instead of 5
+#   BENCH_QUICK=1          counts for 2 s a pace instead of 5, in one turn
 #   BENCH_PACES="MS ..."   the paces, 10 20 40 50 unless told
-# Writes into RESULTS-DIR, for each program (kadrix, earlier, bare), pace and rate:
-#   refreshes-PROGRAM-PACE-RATE.count  what x11frames printed
-#   refreshes-PROGRAM-PACE-RATE.clock  FrameClock's output, a mark at either
-#                                      end of the count
+#   BENCH_TURNS=N          counts each program N times at each pace, 3 unless
+#                          told: the CPU time a virtual machine reports of a
+#                          program varies by half from one count to the next
+# Writes into RESULTS-DIR, for each program (kadrix, earlier, bare), pace,
+# rate and turn:
+#   refreshes-PROGRAM-PACE-RATE-TURN.count  what x11frames printed
+#   refreshes-PROGRAM-PACE-RATE-TURN.clock  FrameClock's output, a mark at
+#                                           either end of the count
 set -u
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,8 +36,8 @@ X11SHOT=$build/tests/e2e/x11shot
 for tool in "$KADRIX" "$BARE" "$CLOCK" "$FRAMES" "$X11SHOT"; do
     [ -x "$tool" ] || { echo "$tool is missing: run 'make build' first" >&2; exit 1; }
 done
-seconds=5
-[ -n "${BENCH_QUICK-}" ] && seconds=2
+seconds=5 turns=${BENCH_TURNS:-3}
+[ -n "${BENCH_QUICK-}" ] && seconds=2 turns=${BENCH_TURNS:-1}
 paces=${BENCH_PACES:-10 20 40 50}
 
 # shellcheck source-path=SCRIPTDIR/../scripts
@@ -88,21 +92,24 @@ count()
     session_stop_process CLOCK_PID
 }
 
-# Each pace takes the programs in another order.
+# Each turn takes the programs in another order, and the turns of one pace
+# follow each other, so that what else the machine does falls on all alike.
 order=(kadrix bare)
 if [ -n "${BENCH_EARLIER-}" ]; then
     [ -x "$BENCH_EARLIER" ] || session_fail "$BENCH_EARLIER is not a program"
     order=(kadrix earlier bare)
 fi
 for pace in $paces; do
-    session_step "$rate Hz, $pace ms"
     printf '[TMainForm]\nTimer_Interval=%s\n' "$pace" >"$store" || session_fail "cannot write $store"
-    for program in "${order[@]}"; do
-        case $program in
-        kadrix) count "refreshes-kadrix-$pace-$rate" "$KADRIX" "$text" ;;
-        earlier) count "refreshes-earlier-$pace-$rate" "$BENCH_EARLIER" "$text" ;;
-        bare) count "refreshes-bare-$pace-$rate" "$BARE" "$text" "$pace" --menu ;;
-        esac
+    for turn in $(seq 1 "$turns"); do
+        session_step "$rate Hz, $pace ms, turn $turn of $turns"
+        for program in "${order[@]}"; do
+            case $program in
+            kadrix) count "refreshes-kadrix-$pace-$rate-$turn" "$KADRIX" "$text" ;;
+            earlier) count "refreshes-earlier-$pace-$rate-$turn" "$BENCH_EARLIER" "$text" ;;
+            bare) count "refreshes-bare-$pace-$rate-$turn" "$BARE" "$text" "$pace" --menu ;;
+            esac
+        done
+        order=("${order[@]:1}" "${order[0]}")
     done
-    order=("${order[@]:1}" "${order[0]}")
 done

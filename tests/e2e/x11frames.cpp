@@ -276,10 +276,16 @@ int main(int argc, char* argv[])
     }
     const xcb_damage_damage_t damage = xcb_generate_id(c);
     xcb_damage_create(c, damage, xcb_window_t(window), XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+    // The refreshes are asked for on the root window, not on the program's:
+    // the X server tells every client that listens on a window of every
+    // refresh asked for on it, and a program that follows the refreshes of
+    // its window would be woken at each refresh this tool asks for, and
+    // measured busier than it is. One screen, one clock: Xvfb's.
+    const xcb_window_t clock = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     const xcb_present_event_t presentEvents = xcb_generate_id(c);
-    xcb_present_select_input(c, presentEvents, xcb_window_t(window), XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
+    xcb_present_select_input(c, presentEvents, clock, XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
     // The refresh now, at once; every later one is asked for by number.
-    xcb_present_notify_msc(c, xcb_window_t(window), 0, 0, 0, 0);
+    xcb_present_notify_msc(c, clock, 0, 0, 0, 0);
     xcb_flush(c);
 
     sigset_t signals;
@@ -321,7 +327,7 @@ int main(int argc, char* argv[])
                     if (asked < msc)
                         asked = msc;
                     for (; asked < msc + kAhead; ++asked)
-                        xcb_present_notify_msc(c, xcb_window_t(window), std::uint32_t(asked + 1), asked + 1, 0, 0);
+                        xcb_present_notify_msc(c, clock, std::uint32_t(asked + 1), asked + 1, 0, 0);
                 }
             } else if (type == XCB_UNMAP_NOTIFY) {
                 events.push_back({Event::Unmap, 0, 0, {}});
