@@ -19,9 +19,9 @@
 #   BENCH_STARTS=N, BENCH_ROUNDS=N, BENCH_RUNS="INTERVAL:TICKS ..."
 #                   overrides the number of start-ups, of rounds, and the
 #                   intervals played with their ticks
-#   BENCH_RATES="HZ ...", BENCH_PACES="MS ..."
-#                   the display rates and paces of the refresh count, 60 144
-#                   and 10 20 40 50 unless told
+#   BENCH_RATES="HZ ...", BENCH_PACES="MS ...", BENCH_TURNS=N
+#                   the display rates, paces and turns of the refresh count,
+#                   60 144, 10 20 40 50 and 3 unless told
 set -u
 
 root=$(cd "$(dirname "$0")/.." && pwd)
