@@ -13,12 +13,18 @@ constexpr double kTolerance = 1e-4;
 
 // How far, in refreshes, a refresh may be told off the line of those told
 // before and still be one of them: window systems that time refreshes with
-// timers of their own tell of them milliseconds late, and one asked for
-// after it came may carry the time it was asked; never earlier. Earlier
-// ones show the line to be crooked and straighten it. Further off than a
+// timers of their own tell of them milliseconds late, never earlier (what
+// is answered at once is not measured: AnsweredAtOnce). Earlier ones show
+// the line to be crooked and straighten it. Further off than a
 // tenth of the refreshes since the last one, it is another clock: a screen
 // of another rate differs by a sixth at least (120 and 144 Hz).
 constexpr double kEarly = 0.3;
+// A refresh told this soon after it was asked for was answered at once, and
+// one told less than half a period after it, early on the line by more than
+// a twentieth of a refresh (an X server's timer tells that early, its delay
+// cut to whole milliseconds), too (AnsweredAtOnce).
+constexpr Nanoseconds kAtOnce = 2'000'000;
+constexpr double kAnsweredEarly = 0.05;
 constexpr double kLate = 2.5;
 constexpr double kOtherRate = 0.1;
 
@@ -177,27 +183,58 @@ void FrameSchedule::TakeUp(const Refresh& before, const Refresh& refresh)
     strays_ = 0;
 }
 
-void FrameSchedule::Measure(const Refresh& refresh)
+// An X server with no display behind it (Xvfb, the servers of remote
+// desktops) counts a refresh as come half a period before its timer tells of
+// it, and in between answers a question for it at once, with the time of the
+// answer: up to half a period earlier than the time its timer gives. Such a
+// time, on the edge of the lower hull, would bend the line the refreshes lie
+// on for as long as it is measured, and a line drawn on it would go up a
+// refresh early, over the one before. An answer timed within moments of the
+// question was given at once; so was one timed less than half a period after
+// it and early on a line measured well. One timed before the question is a
+// refresh's own time, as a display's clock gives it.
+bool FrameSchedule::AnsweredAtOnce(std::uint64_t msc, Nanoseconds time, std::optional<Nanoseconds> asked) const
 {
-    if (!last_) {
-        last_ = refresh;
+    if (!asked || time < *asked)
+        return false;
+    const Nanoseconds after = time - *asked;
+    if (after < kAtOnce)
+        return true;
+    return settled_ && double(after) < period_ / 2 && double(msc) - MscAt(time) > kAnsweredEarly;
+}
+
+bool FrameSchedule::Ahead(Nanoseconds now) const
+{
+    return !lastTimed_ && last_ && last_->time > now;
+}
+
+void FrameSchedule::Measure(const Refresh& refresh, bool timed)
+{
+    const std::optional<Refresh> prior = last_;
+    const bool priorTimed = lastTimed_;
+    last_ = refresh;
+    lastTimed_ = timed;
+    if (!prior)
+        return;
+    if (!timed) {
+        // Answered at once: the refresh comes when the line says, not before.
+        if (reference_)
+            last_->time = std::max(refresh.time, TimeOf(double(refresh.msc)));
         return;
     }
-    const Refresh before = *last_;
-    last_ = refresh;
-    const std::uint64_t apart = refresh.msc - before.msc;
-    const double between = double(refresh.time - before.time) / double(apart);
-    const bool canTakeUp =
-        apart <= kNearRefreshes && between >= double(kFastestRefresh) && between <= double(kSlowestRefresh);
+    const std::uint64_t apart = refresh.msc - prior->msc;
+    const double between = double(refresh.time - prior->time) / double(apart);
+    const bool displayPace =
+        priorTimed && between >= double(kFastestRefresh) && between <= double(kSlowestRefresh);
+    const bool canTakeUp = displayPace && apart <= kNearRefreshes;
     if (!reference_) {
         if (canTakeUp)
-            TakeUp(before, refresh);
+            TakeUp(*prior, refresh);
         return;
     }
     // A clock taken up from two refreshes may have been taken up crooked:
     // until it has measured a few, any refresh at a display's pace counts.
     const bool young = refreshes_.size() < kYoung;
-    const bool displayPace = between >= double(kFastestRefresh) && between <= double(kSlowestRefresh);
     const double stray = double(refresh.msc) - MscAt(refresh.time);
     const double otherRate = kOtherRate * double(apart);
     if ((stray <= std::max(kEarly, otherRate) && stray >= -std::max(kLate, otherRate)) || (young && displayPace)) {
@@ -228,12 +265,13 @@ void FrameSchedule::Measure(const Refresh& refresh)
     if (++strays_ < 2)
         return;
     if (canTakeUp)
-        TakeUp(before, refresh);
+        TakeUp(*prior, refresh);
     else
         live_ = false;
 }
 
-std::optional<FrameSchedule::Line> FrameSchedule::Refreshed(std::uint64_t msc, Nanoseconds time, Nanoseconds now)
+std::optional<FrameSchedule::Line> FrameSchedule::Refreshed(std::uint64_t msc, Nanoseconds time, Nanoseconds now,
+                                                            std::optional<Nanoseconds> asked)
 {
     if (last_ && msc <= last_->msc) {
         if (msc == last_->msc)
@@ -249,13 +287,13 @@ std::optional<FrameSchedule::Line> FrameSchedule::Refreshed(std::uint64_t msc, N
     }
     const bool wasLive = live_;
     ++told_;
-    Measure({msc, time});
+    Measure({msc, time}, !AnsweredAtOnce(msc, time, asked));
     if (!live_)
         return std::nullopt; // the timer leads
     if (!wasLive)
         FollowRefreshes();
-    if (!Running())
-        return std::nullopt;
+    if (!Running() || Ahead(now))
+        return std::nullopt; // Next() waits for its time
     const std::uint64_t target = Target();
     const std::uint64_t current = CurrentRefresh(now);
     if (current + 1 < target)
@@ -269,7 +307,7 @@ std::optional<FrameSchedule::Line> FrameSchedule::Woken(Nanoseconds now)
         return std::nullopt;
     if (live_) {
         const std::uint64_t target = Target();
-        if (last_->msc + 1 >= target)
+        if (last_->msc + 1 >= target && !Ahead(now))
             return Drawn(target, CurrentRefresh(now) + 1);
         if (now < TimeOf(double(target - 1)) + Grace())
             return std::nullopt;
@@ -297,12 +335,17 @@ Nanoseconds FrameSchedule::TimerDeadline() const
     return std::max(due, *clockSince_ + kWaitForClock);
 }
 
+bool FrameSchedule::LateAt(Nanoseconds now) const
+{
+    return !lastTimerLine_ && live_ && lastLine_ && CurrentRefresh(now) + 1 > *lastLine_;
+}
+
 void FrameSchedule::Finished(Nanoseconds now)
 {
     if (lastTimerLine_)
         lastTimerLine_ = now;
-    else if (live_ && lastLine_)
-        lastLine_ = std::max(*lastLine_, CurrentRefresh(now) + 1);
+    else if (LateAt(now))
+        lastLine_ = CurrentRefresh(now) + 1;
 }
 
 FrameSchedule::Wait FrameSchedule::Next() const

@@ -71,14 +71,20 @@ public:
     bool Running() const { return pace_ > 0; }
 
     // Refresh msc came at time (its time as the clock says, else when it was
-    // told); now is when it is told. Any refresh may be told, asked for or not.
-    std::optional<Line> Refreshed(std::uint64_t msc, Nanoseconds time, Nanoseconds now);
+    // told); now is when it is told; asked, when it was asked for, where it
+    // answers a question. Any refresh may be told, asked for or not.
+    std::optional<Line> Refreshed(std::uint64_t msc, Nanoseconds time, Nanoseconds now,
+                                  std::optional<Nanoseconds> asked = std::nullopt);
     // The deadline of Next() has come.
     std::optional<Line> Woken(Nanoseconds now);
     // The line just drawn was complete at now: if that is later than the
     // schedule took it to be, the line goes up later, and the next one with
     // it.
     void Finished(Nanoseconds now);
+    // Whether a line complete at now is later than the schedule took it to
+    // be, so that Finished holds the next line back a refresh: a busy
+    // machine's doing, not the pace's.
+    bool LateAt(Nanoseconds now) const;
     Wait Next() const;
 
     // Whether the refreshes lead, and their period as measured (0 unknown).
@@ -97,7 +103,11 @@ private:
     Nanoseconds TimeOf(double msc) const;
     double MscAt(Nanoseconds time) const;
     std::uint64_t CurrentRefresh(Nanoseconds now) const;
-    void Measure(const Refresh& refresh);
+    bool AnsweredAtOnce(std::uint64_t msc, Nanoseconds time, std::optional<Nanoseconds> asked) const;
+    void Measure(const Refresh& refresh, bool timed);
+    // The refresh last told was answered at once, and its time has not come
+    // yet by the line the refreshes lie on.
+    bool Ahead(Nanoseconds now) const;
     void Fit();
     void TakeUp(const Refresh& before, const Refresh& refresh);
     void FollowRefreshes();
@@ -126,6 +136,8 @@ private:
     // The clock: the refresh last told, the refreshes measured, and the
     // line they lie on: a reference refresh and the period.
     std::optional<Refresh> last_;
+    // Whether last_'s time is the refresh's own (AnsweredAtOnce).
+    bool lastTimed_ = false;
     std::optional<Nanoseconds> clockSince_;
     std::uint64_t told_ = 0;
     std::vector<Refresh> refreshes_;

@@ -23,8 +23,9 @@ const char kHead[] =
     "# time_ms when, in milliseconds from the start of the log, as the window system\n"
     "# reports it (- where it does not); refreshes: how many refreshes it stood, by\n"
     "# the reports, else by the schedule; missed: it went up after its refresh, or\n"
-    "# never (discarded, or 0 refreshes); drawn_ms: when it was drawn, in\n"
-    "# milliseconds from the start of the log.\n";
+    "# never (discarded, or 0 refreshes); late: it was drawn so late that the next\n"
+    "# line waited a refresh more, lest it replace this one unseen; drawn_ms: when\n"
+    "# it was drawn, in milliseconds from the start of the log.\n";
 
 } // namespace
 
@@ -76,6 +77,7 @@ void FrameLog::AfterLine(std::uint64_t lineNumber, bool shown)
     row.line = lineNumber;
     row.schedule = timer_->Line();
     row.drawnAt = SteadyNow();
+    row.late = timer_->Schedule().LateAt(row.drawnAt);
     FollowClock();
     if (!headed_) {
         headed_ = true;
@@ -151,8 +153,10 @@ void FrameLog::Write(const Row& row, const Row* next)
                       Number(row.presented) + '\t' +
                       (row.presentedAt ? milliseconds(*row.presentedAt) : QByteArrayLiteral("-")) + '\t' +
                       Number(stood) + '\t' +
-                      (row.discarded ? QByteArrayLiteral("discarded") : missed ? QByteArrayLiteral("missed")
-                                                                                : QByteArray()) +
+                      (row.discarded ? QByteArrayLiteral("discarded")
+                       : missed      ? QByteArrayLiteral("missed")
+                       : row.late    ? QByteArrayLiteral("late")
+                                     : QByteArray()) +
                       '\t' + milliseconds(row.drawnAt) + '\n';
     WriteText(text);
 }

@@ -18,9 +18,9 @@ class RefreshClock;
 // A record of every line shown, for those who need to know what the eye
 // was shown and for how long: each line's number in its file, the refresh
 // it was timed for, the refresh it went up on and when (where the window
-// system reports it), how many refreshes it stood, and whether it missed
-// its refresh, and when the line was drawn, which every system can tell. A
-// row is written once the line after it has gone up.
+// system reports it), how many refreshes it stood, whether it missed its
+// refresh or was drawn late, and when the line was drawn, which every
+// system can tell. A row is written once the line after it has gone up.
 class FrameLog : public QObject {
 public:
     // Creates or empties the file; throws Error when it cannot.
@@ -45,6 +45,8 @@ private:
         std::optional<Nanoseconds> presentedAt;
         Nanoseconds drawnAt = 0;
         bool discarded = false;
+        // Drawn later than the schedule took it to be: the next line waits.
+        bool late = false;
         // A report of the window system is still to come.
         bool awaiting = false;
     };

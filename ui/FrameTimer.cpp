@@ -115,9 +115,12 @@ void FrameTimer::Handle(const std::optional<FrameSchedule::Line>& line)
 
 void FrameTimer::Refreshed(quint64 msc, qint64 time)
 {
-    if (asked_ && (msc >= *asked_ || *asked_ == 0))
+    std::optional<Nanoseconds> asked;
+    if (asked_ && (msc >= *asked_ || *asked_ == 0)) {
+        asked = askedAt_;
         asked_.reset();
-    Handle(schedule_.Refreshed(msc, time, SteadyNow()));
+    }
+    Handle(schedule_.Refreshed(msc, time, SteadyNow(), asked));
 }
 
 void FrameTimer::Woken()

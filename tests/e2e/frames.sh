@@ -43,7 +43,8 @@ trap frames_end EXIT
 # played while the window was hidden count too, and the last one stays.
 # Only where the display's clock itself skipped refreshes (a busy X server),
 # or where the program's own frame log (LOG, written with --frame-log) says a
-# line missed its refresh (a busy machine), may the lines beside them stand
+# line missed its refresh or was drawn so late that the next one waited (a
+# busy machine), may the lines beside them stand
 # off, and a new grid start after them; such lines must stay few.
 # Prints what breaks the rule; fails if anything does.
 lines_keep_pace()
@@ -55,7 +56,7 @@ lines_keep_pace()
             while ((getline row < framelog) > 0) {
                 if (row ~ /^#/) continue
                 split(row, f, "\t")
-                if (f[6] == "missed" || f[6] == "discarded") late[f[3] != "-" ? f[3] : f[2]] = 1
+                if (f[6] == "missed" || f[6] == "discarded" || f[6] == "late") late[f[3] != "-" ? f[3] : f[2]] = 1
             }
         }
         $1 == "summary" { for (i = 2; i <= NF; i++) { split($i, kv, "="); summary[kv[1]] = kv[2] } }

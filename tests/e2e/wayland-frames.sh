@@ -107,7 +107,7 @@ play_once()
 # line), a line of the next three that went up before its refresh (the
 # clock had few reports yet to number them by) and the one before it, and a
 # busy machine's lines as the log tells them: a line that went
-# up after its refresh, the lines beside it, a line thrown away right after
+# up after its refresh or was drawn late, the lines beside it, a line thrown away right after
 # it or a refresh or more before the next was drawn (the compositor, behind,
 # got the next picture before it showed this one), a line drawn later after
 # the one before than its refreshes allow, and lines whose report came too
@@ -134,7 +134,7 @@ lines_went_up()
             if (high < 1) high = 1
             for (cold = 0; cold < n && scheduled[cold + 1] == "-"; ) cold++
             for (i = 1; i <= n; i++) {
-                late = state[i] == "missed"
+                late = state[i] == "missed" || state[i] == "late"
                 # Drawn later after the line before than its refreshes allow:
                 # the program did not get the processor in time.
                 if (i > cold + 1 && drawn[i] - drawn[i - 1] > (high + 0.5) * period) late = 1

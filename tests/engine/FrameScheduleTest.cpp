@@ -33,6 +33,8 @@ constexpr Rate k144{144, 1, "144Hz"};
 struct Drawn {
     Nanoseconds at;
     FrameSchedule::Line line;
+    // Complete so late that the next line waits a refresh more.
+    bool late = false;
 };
 
 // A display and its window system's refresh clock, driving a schedule as the
@@ -73,6 +75,12 @@ public:
                 return drawn;
             }
             const FrameSchedule::Wait wait = schedule.Next();
+            // One question at a time, as the window asks: the same refresh
+            // asked for again is the same question.
+            if (wait.refresh != askedFor_) {
+                askedFor_ = wait.refresh;
+                askedAt_ = now_;
+            }
             std::optional<std::uint64_t> refresh;
             Nanoseconds told = INT64_MAX;
             Nanoseconds timeTold = 0;
@@ -80,10 +88,15 @@ public:
                 refresh = *wait.refresh;
                 if (Stopped(TimeOf(*refresh)) || Stopped(now_))
                     refresh = std::max(*refresh, After(stopTo_ - 1));
+                const std::uint64_t counted = After(askedAt_ + ComesEarly()) - 1;
                 if (TimeOf(*refresh) <= now_) {
                     refresh = After(now_) - 1;
                     told = std::max(now_, Said(*refresh));
                     timeTold = stampedWhenAsked_ ? told : Said(*refresh);
+                } else if (halfEarly_ && *refresh <= counted) {
+                    refresh = counted;
+                    told = now_;
+                    timeTold = askedAt_;
                 } else {
                     told = Said(*refresh) + latency_;
                     timeTold = Said(*refresh);
@@ -113,14 +126,16 @@ public:
                 now_ += oddBy_;
                 oddOneAfter_.reset();
             }
-            if (refreshFirst)
-                line = schedule.Refreshed(*refresh, timeTold, now_);
-            else
+            if (refreshFirst) {
+                line = schedule.Refreshed(*refresh, timeTold, now_, askedAt_);
+                askedFor_.reset();
+            } else
                 line = schedule.Woken(now_);
             if (line) {
                 drawn.push_back({now_, *line});
                 if (drawing_ > 0) {
                     now_ += drawing_;
+                    drawn.back().late = schedule.LateAt(now_);
                     schedule.Finished(now_);
                 }
             }
@@ -163,6 +178,14 @@ public:
     // A refresh asked for when it has come already is told with the time it
     // was asked, not its own, as an X server with no display does.
     void StampWhenAsked() { stampedWhenAsked_ = true; }
+    // And such a server counts a refresh as come half a period before its
+    // time, when its timer tells of it: asked for in between, it is told at
+    // once, with a time up to half a period early.
+    void CountHalfAPeriodEarly()
+    {
+        stampedWhenAsked_ = true;
+        halfEarly_ = true;
+    }
     // The first refresh told after time after is told by later than the
     // others, just this once.
     void OddOneLate(Nanoseconds after, Nanoseconds by)
@@ -182,6 +205,7 @@ public:
 
 private:
     bool Stopped(Nanoseconds time) const { return time >= stopFrom_ && time < stopTo_; }
+    Nanoseconds ComesEarly() const { return halfEarly_ ? Nanoseconds(Period() / 2) : 0; }
 
     Rate rate_;
     Nanoseconds now_ = 0;
@@ -189,6 +213,9 @@ private:
     Nanoseconds jitter_ = 0;
     Nanoseconds drawing_ = 0;
     bool stampedWhenAsked_ = false;
+    bool halfEarly_ = false;
+    std::optional<std::uint64_t> askedFor_;
+    Nanoseconds askedAt_ = 0;
     std::optional<Nanoseconds> oddOneAfter_;
     Nanoseconds oddBy_ = 0;
     Nanoseconds stopFrom_ = INT64_MAX;
@@ -706,13 +733,21 @@ TEST(FrameSchedule, RefreshesToldLateAtFirstSpoilNothingAfter)
 }
 
 // A refresh asked for after it came, told with the time it was asked (as
-// Xvfb does), is a refresh told late like any other: the period measured and
-// the lines' refreshes stay right.
+// Xvfb does), misleads nothing: the period measured and the lines'
+// refreshes stay right. Xvfb counts a refresh as come half a period before
+// its timer tells of it, and the time of an answer given at once then is
+// early: measured, it would bend the line the refreshes lie on, and a line
+// would be put a refresh off now and then.
 TEST(FrameSchedule, RefreshesToldWithTheTimeTheyWereAskedMislead)
 {
+    for (const bool halfEarly : {false, true})
     for (const std::uint32_t pace : {20u, 50u}) {
+        SCOPED_TRACE(halfEarly ? "counted half a period early" : "counted on time");
         Display display(k60);
-        display.StampWhenAsked();
+        if (halfEarly)
+            display.CountHalfAPeriodEarly();
+        else
+            display.StampWhenAsked();
         display.SetJitter(2 * kMs);
         FrameSchedule schedule;
         display.Warm(schedule, 10);
@@ -721,9 +756,17 @@ TEST(FrameSchedule, RefreshesToldWithTheTimeTheyWereAskedMislead)
         schedule.Start(display.Now(), pace);
         const std::vector<Drawn> drawn = display.Run(schedule, display.Now() + 5000 * kMs);
         EXPECT_NEAR(double(schedule.Period()), display.Period(), display.Period() * 2e-3) << pace << " ms";
-        std::size_t i = 1;
-        for (; i < drawn.size(); ++i)
-            EXPECT_GT(display.After(drawn[i].at), display.After(drawn[i - 1].at)) << pace << " ms, line " << i;
+        std::vector<std::uint64_t> up;
+        for (const Drawn& d : drawn)
+            up.push_back(display.After(d.at));
+        for (std::size_t i = 1; i < up.size(); ++i)
+            EXPECT_GT(up[i], up[i - 1]) << pace << " ms, line " << i;
+        // 50 ms at 60 Hz: three refreshes a line, once the first few, placed
+        // while the clock was measured, are up.
+        if (pace == 50) {
+            const std::vector<std::uint64_t> stood = Stood({up.begin() + 3, up.end()});
+            EXPECT_EQ(std::count(stood.begin(), stood.end(), 3u), std::ptrdiff_t(stood.size()));
+        }
     }
 }
 
@@ -760,21 +803,32 @@ TEST(FrameSchedule, RefreshesToldLateNowAndThenKeepLeading)
 
 // A busy machine takes long to draw a line: one drawn so late that a
 // refresh came before it was complete goes up on the refresh after, and the
-// next line waits for that one.
+// next line waits for that one. The schedule says which lines it held back
+// so (LateAt), for the frame log: at 10 ms every line after the first
+// stands one refresh but those.
 TEST(FrameSchedule, LineThatTookLongToDrawGoesUpLater)
 {
+    for (const Nanoseconds drawing : {10 * kMs, 2 * kMs})
     for (const std::uint32_t pace : {10u, 20u}) {
         Display display(k60);
         FrameSchedule schedule;
         display.Warm(schedule, 10);
         display.SetLatency(8 * kMs);
-        display.SetDrawing(10 * kMs);
+        display.SetDrawing(drawing);
         schedule.Start(display.Now(), pace);
         const std::vector<Drawn> drawn = display.Run(schedule, display.Now() + 1000 * kMs);
         ASSERT_GT(drawn.size(), 20u);
-        for (std::size_t i = 1; i < drawn.size(); ++i)
-            EXPECT_GT(display.After(drawn[i].at + display.Drawing()), display.After(drawn[i - 1].at + display.Drawing()))
-                << pace << " ms: line " << i - 1 << " never seen";
+        std::size_t late = 0;
+        for (std::size_t i = 1; i < drawn.size(); ++i) {
+            const std::uint64_t before = display.After(drawn[i - 1].at + drawing);
+            const std::uint64_t up = display.After(drawn[i].at + drawing);
+            EXPECT_GT(up, before) << pace << " ms: line " << i - 1 << " never seen";
+            if (pace == 10 && i > 1) {
+                EXPECT_EQ(up - before > 1, drawn[i - 1].late) << "line " << i - 1 << " stood " << up - before;
+            }
+            late += drawn[i - 1].late;
+        }
+        EXPECT_EQ(late > 0, drawing == 10 * kMs) << pace << " ms, drawn in " << drawing / kMs << " ms";
     }
 }
 

@@ -48,6 +48,7 @@ private:
         FrameTimer* timer = new FrameTimer(&window);
         FakeClock* clock = nullptr;
         int ticks = 0;
+        Nanoseconds tickedAt = 0;
         Nanoseconds at101 = 0;
 
         Rig()
@@ -55,7 +56,10 @@ private:
             auto fake = std::make_unique<FakeClock>();
             clock = fake.get();
             timer->SetClock(std::move(fake));
-            QObject::connect(timer, &FrameTimer::timeout, timer, [this] { ++ticks; });
+            QObject::connect(timer, &FrameTimer::timeout, timer, [this] {
+                ++ticks;
+                tickedAt = SteadyNow();
+            });
             at101 = SteadyNow();
             for (std::uint64_t msc = 94; msc <= 101; ++msc)
                 clock->Tell(msc, TimeOf(msc));
@@ -114,6 +118,23 @@ private slots:
         QCOMPARE(rig.timer->Line().refresh, std::optional<std::uint64_t>(before + 1));
         QVERIFY(!rig.timer->Line().missed);
         QVERIFY2(rig.clock->asked.back() >= before + 3, "then the refresh before the next line's");
+    }
+
+    // An X server with no display behind it answers at once, with the time
+    // of the answer, for a refresh it counts as come half a period before
+    // its time: the line waits for that time, or it would go up a refresh
+    // early, over the line before.
+    void waitsForARefreshAnsweredBeforeItsTime()
+    {
+        Rig rig;
+        rig.timer->start(50);
+        QVERIFY(!rig.clock->asked.empty());
+        const std::uint64_t before = rig.clock->asked.back();
+        rig.clock->Tell(before, SteadyNow());
+        QCOMPARE(rig.ticks, 0);
+        QTRY_COMPARE(rig.ticks, 1);
+        QVERIFY2(rig.tickedAt >= rig.TimeOf(before), qPrintable(QString::number((rig.TimeOf(before) - rig.tickedAt) / 1e6)));
+        QCOMPARE(rig.timer->Line().refresh, std::optional<std::uint64_t>(before + 1));
     }
 
     // The clock falls silent (the window was minimised): the lines go on.
