@@ -93,6 +93,13 @@ wait_title "$MAIN_WINDOW" "Kadrix: "
 sleep 600 &
 holder=$!
 SESSION_UNDO="kill $holder"
+# Qt takes a lock whose holder runs another program than the lock names for
+# one left behind too: until the forked shell has become sleep, it would.
+deadline=$((SECONDS + SESSION_WAIT))
+until [ "$(basename "$(readlink "/proc/$holder/exe")")" = sleep ]; do
+    [ "$SECONDS" -lt "$deadline" ] || session_fail "the lock's holder did not start"
+    sleep 0.01
+done
 printf '%s\nsleep\n\n' "$holder" >"$store.lock"
 kill -s TERM "$KADRIX_PID"
 # Two signals pending at once are one.

@@ -66,11 +66,12 @@ namespace {
 constexpr std::uint64_t kAhead = 32;
 
 // Each client's notification of a refresh is a timer of its own in the X
-// server (Xvfb's), and two set for the same refresh fire up to two
-// milliseconds apart: a program told first may have drawn before this tool
-// is told. A drawing less than this before the refresh's time, as the
-// notification gives it, is taken as after it; the server's time of a
-// drawing is in whole milliseconds.
+// server (Xvfb's), and two set for the same refresh fire apart, this tool's
+// milliseconds late on a busy machine: a program told first may have drawn
+// before this tool is told. A refresh's time is therefore taken from the
+// line all of them lie on, along their earliest, and a drawing less than
+// this before it is taken as after it; the server's time of a drawing is in
+// whole milliseconds.
 constexpr std::int32_t kSameRefreshMs = 3;
 
 struct Rect {
@@ -122,10 +123,44 @@ Rect Caption(const std::vector<Event>& events)
     return best;
 }
 
+// The period as the least-squares slope of UST over MSC, and how far the
+// farthest vblank stood off that line.
+void Period(const std::vector<Event>& events, double& periodUs, double& jitterUs);
+
+// The time of each refresh told, in µs: on the line of the measured period
+// along the earliest of them, so that one told late counts when it came.
+// Not quite the earliest: the first is answered at once, with the time of
+// the asking, and so may be any refresh this tool asked for too late.
+std::map<std::uint64_t, std::uint64_t> RefreshTimes(const std::vector<Event>& events)
+{
+    double periodUs = NAN, jitterUs = NAN;
+    Period(events, periodUs, jitterUs);
+    std::map<std::uint64_t, std::uint64_t> times;
+    const Event* first = nullptr;
+    std::vector<double> offsets; // UST less the period's share, off the first
+    for (const Event& e : events) {
+        if (e.kind != Event::Vblank)
+            continue;
+        if (!first)
+            first = &e;
+        times[e.msc] = e.ust;
+        if (&e != first && !std::isnan(periodUs))
+            offsets.push_back(double(e.ust) - double(first->ust) - periodUs * double(e.msc - first->msc));
+    }
+    if (offsets.empty())
+        return times;
+    std::sort(offsets.begin(), offsets.end());
+    const double early = offsets[offsets.size() / 50];
+    for (auto& [msc, ust] : times)
+        ust = std::uint64_t(std::llround(double(first->ust) + early + periodUs * double(msc - first->msc)));
+    return times;
+}
+
 // The events with each refresh moved before the drawings that came less
-// than kSameRefreshMs before it.
+// than kSameRefreshMs before its time.
 std::vector<Event> InRefreshOrder(const std::vector<Event>& events)
 {
+    const std::map<std::uint64_t, std::uint64_t> times = RefreshTimes(events);
     std::vector<Event> ordered;
     std::size_t drawings = 0; // where the drawings since the last refresh begin
     for (const Event& e : events) {
@@ -136,7 +171,8 @@ std::vector<Event> InRefreshOrder(const std::vector<Event>& events)
             continue;
         }
         std::size_t at = drawings;
-        while (at < ordered.size() && std::int32_t(std::uint32_t(e.ust / 1000) - ordered[at].time) >= kSameRefreshMs)
+        const std::uint64_t ust = times.at(e.msc);
+        while (at < ordered.size() && std::int32_t(std::uint32_t(ust / 1000) - ordered[at].time) >= kSameRefreshMs)
             ++at;
         ordered.insert(ordered.begin() + std::ptrdiff_t(at), e);
         drawings = at + 1;
