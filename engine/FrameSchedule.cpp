@@ -19,12 +19,9 @@ constexpr double kTolerance = 1e-4;
 // tenth of the refreshes since the last one, it is another clock: a screen
 // of another rate differs by a sixth at least (120 and 144 Hz).
 constexpr double kEarly = 0.3;
-// A refresh told this soon after it was asked for was answered at once, and
-// one told less than half a period after it, early on the line by more than
-// a twentieth of a refresh (an X server's timer tells that early, its delay
-// cut to whole milliseconds), too (AnsweredAtOnce).
+// A refresh told this soon after it was asked for was answered at once
+// (AnsweredAtOnce): an X server answers in a fraction of a millisecond.
 constexpr Nanoseconds kAtOnce = 2'000'000;
-constexpr double kAnsweredEarly = 0.05;
 constexpr double kLate = 2.5;
 constexpr double kOtherRate = 0.1;
 
@@ -190,17 +187,13 @@ void FrameSchedule::TakeUp(const Refresh& before, const Refresh& refresh)
 // time, on the edge of the lower hull, would bend the line the refreshes lie
 // on for as long as it is measured, and a line drawn on it would go up a
 // refresh early, over the one before. An answer timed within moments of the
-// question was given at once; so was one timed less than half a period after
-// it and early on a line measured well. One timed before the question is a
-// refresh's own time, as a display's clock gives it.
-bool FrameSchedule::AnsweredAtOnce(std::uint64_t msc, Nanoseconds time, std::optional<Nanoseconds> asked) const
+// question is taken for one given at once; one timed before the question is
+// a refresh's own time, as a display's clock gives it. Nothing but how soon
+// it came tells: judged by the line, an answer would be judged by what it
+// might have straightened.
+bool FrameSchedule::AnsweredAtOnce(Nanoseconds time, std::optional<Nanoseconds> asked) const
 {
-    if (!asked || time < *asked)
-        return false;
-    const Nanoseconds after = time - *asked;
-    if (after < kAtOnce)
-        return true;
-    return settled_ && double(after) < period_ / 2 && double(msc) - MscAt(time) > kAnsweredEarly;
+    return asked && time >= *asked && time - *asked < kAtOnce;
 }
 
 bool FrameSchedule::Ahead(Nanoseconds now) const
@@ -217,9 +210,11 @@ void FrameSchedule::Measure(const Refresh& refresh, bool timed)
     if (!prior)
         return;
     if (!timed) {
-        // Answered at once: the refresh comes when the line says, not before.
+        // Answered at once: the refresh comes when the line says, not before,
+        // and within half a period, whatever a line still crooked says.
         if (reference_)
-            last_->time = std::max(refresh.time, TimeOf(double(refresh.msc)));
+            last_->time = std::clamp(TimeOf(double(refresh.msc)), refresh.time,
+                                     refresh.time + static_cast<Nanoseconds>(period_ / 2));
         return;
     }
     const std::uint64_t apart = refresh.msc - prior->msc;
@@ -287,7 +282,7 @@ std::optional<FrameSchedule::Line> FrameSchedule::Refreshed(std::uint64_t msc, N
     }
     const bool wasLive = live_;
     ++told_;
-    Measure({msc, time}, !AnsweredAtOnce(msc, time, asked));
+    Measure({msc, time}, !AnsweredAtOnce(time, asked));
     if (!live_)
         return std::nullopt; // the timer leads
     if (!wasLive)
@@ -340,12 +335,16 @@ bool FrameSchedule::LateAt(Nanoseconds now) const
     return !lastTimerLine_ && live_ && lastLine_ && CurrentRefresh(now) + 1 > *lastLine_;
 }
 
-void FrameSchedule::Finished(Nanoseconds now)
+bool FrameSchedule::Finished(Nanoseconds now)
 {
-    if (lastTimerLine_)
+    if (lastTimerLine_) {
         lastTimerLine_ = now;
-    else if (LateAt(now))
-        lastLine_ = CurrentRefresh(now) + 1;
+        return false;
+    }
+    if (!LateAt(now))
+        return false;
+    lastLine_ = CurrentRefresh(now) + 1;
+    return true;
 }
 
 FrameSchedule::Wait FrameSchedule::Next() const

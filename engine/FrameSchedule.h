@@ -79,8 +79,8 @@ public:
     std::optional<Line> Woken(Nanoseconds now);
     // The line just drawn was complete at now: if that is later than the
     // schedule took it to be, the line goes up later, and the next one with
-    // it.
-    void Finished(Nanoseconds now);
+    // it, and Next() changes: tells whether so.
+    bool Finished(Nanoseconds now);
     // Whether a line complete at now is later than the schedule took it to
     // be, so that Finished holds the next line back a refresh: a busy
     // machine's doing, not the pace's.
@@ -103,7 +103,7 @@ private:
     Nanoseconds TimeOf(double msc) const;
     double MscAt(Nanoseconds time) const;
     std::uint64_t CurrentRefresh(Nanoseconds now) const;
-    bool AnsweredAtOnce(std::uint64_t msc, Nanoseconds time, std::optional<Nanoseconds> asked) const;
+    bool AnsweredAtOnce(Nanoseconds time, std::optional<Nanoseconds> asked) const;
     void Measure(const Refresh& refresh, bool timed);
     // The refresh last told was answered at once, and its time has not come
     // yet by the line the refreshes lie on.

@@ -57,6 +57,7 @@ void FrameTimer::start(std::uint32_t msec)
     FindClock();
     interval_ = msec;
     active_ = true;
+    ++runs_;
     if (!fine_)
         fine_.emplace();
     schedule_.Start(SteadyNow(), msec);
@@ -66,6 +67,7 @@ void FrameTimer::start(std::uint32_t msec)
 void FrameTimer::stop()
 {
     active_ = false;
+    ++runs_;
     schedule_.Stop();
     wake_->stop();
     deadline_.reset();
@@ -101,16 +103,23 @@ void FrameTimer::Arm()
 
 void FrameTimer::Handle(const std::optional<FrameSchedule::Line>& line)
 {
-    if (line) {
-        line_ = *line;
-        emit timeout();
-        // The line is drawn by now: later than the schedule took it to be,
-        // on a busy machine, it goes up later.
-        schedule_.Finished(SteadyNow());
+    if (!line) {
+        Arm();
+        return;
     }
-    // The tick may have stopped or restarted the timer; stopped, the clock
-    // may still be measured.
+    line_ = *line;
+    // The next refresh is asked for before the line is drawn, while it is
+    // still well ahead: asked for late, an X server with no display answers
+    // at once, with a time that says nothing of the refresh.
     Arm();
+    const std::uint64_t runs = runs_;
+    emit timeout();
+    // The line is drawn by now: later than the schedule took it to be, on a
+    // busy machine, it goes up later, and the next one waits. The tick may
+    // have stopped or restarted the timer; stopped, the clock may still be
+    // measured.
+    if (schedule_.Finished(SteadyNow()) || runs != runs_)
+        Arm();
 }
 
 void FrameTimer::Refreshed(quint64 msc, qint64 time)

@@ -70,6 +70,8 @@ private:
     std::optional<Nanoseconds> deadline_;
     std::uint32_t interval_ = 0;
     bool active_ = false;
+    // Starts and stops so far: whether a tick started or stopped the timer.
+    std::uint64_t runs_ = 0;
     // Held while active: the waits for the next line and the clock's own are
     // as exact as the system can make them.
     std::optional<TimerResolution> fine_;

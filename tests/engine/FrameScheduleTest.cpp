@@ -75,12 +75,7 @@ public:
                 return drawn;
             }
             const FrameSchedule::Wait wait = schedule.Next();
-            // One question at a time, as the window asks: the same refresh
-            // asked for again is the same question.
-            if (wait.refresh != askedFor_) {
-                askedFor_ = wait.refresh;
-                askedAt_ = now_;
-            }
+            Ask(wait);
             std::optional<std::uint64_t> refresh;
             Nanoseconds told = INT64_MAX;
             Nanoseconds timeTold = 0;
@@ -133,6 +128,8 @@ public:
                 line = schedule.Woken(now_);
             if (line) {
                 drawn.push_back({now_, *line});
+                // The window asks for the next refresh before it draws.
+                Ask(schedule.Next());
                 if (drawing_ > 0) {
                     now_ += drawing_;
                     drawn.back().late = schedule.LateAt(now_);
@@ -205,6 +202,15 @@ public:
 
 private:
     bool Stopped(Nanoseconds time) const { return time >= stopFrom_ && time < stopTo_; }
+    // One question at a time, as the window asks: the same refresh asked
+    // for again is the same question.
+    void Ask(const FrameSchedule::Wait& wait)
+    {
+        if (wait.refresh != askedFor_) {
+            askedFor_ = wait.refresh;
+            askedAt_ = now_;
+        }
+    }
     Nanoseconds ComesEarly() const { return halfEarly_ ? Nanoseconds(Period() / 2) : 0; }
 
     Rate rate_;
@@ -853,6 +859,30 @@ TEST(FrameSchedule, ClockTakenUpCrookedStraightensItself)
             EXPECT_EQ(drawn[i].line.up.value_or(0), expected) << pace << " ms, line " << i;
         }
         EXPECT_NEAR(double(schedule.Period()), display.Period(), display.Period() * 1e-3) << pace << " ms";
+    }
+}
+
+// The same on an X server that answers at once for a refresh it counts as
+// come half a period early, and a machine slow to draw, so that many
+// answers come so: waiting for each such refresh's time on a line still
+// crooked never holds the lines up for longer than the half period.
+TEST(FrameSchedule, ClockTakenUpCrookedThatAnswersAtOnceKeepsThePace)
+{
+    for (const Rate rate : {k60, k144}) {
+        Display display(rate);
+        display.CountHalfAPeriodEarly();
+        display.SetDrawing(Nanoseconds(display.Period() * 0.6));
+        FrameSchedule schedule;
+        schedule.Refreshed(9, display.TimeOf(9), display.TimeOf(9));
+        schedule.Refreshed(10, display.TimeOf(10) + 6 * kMs, display.TimeOf(10) + 6 * kMs);
+        display.SetNow(display.TimeOf(10) + 6 * kMs);
+        const Nanoseconds start = display.Now();
+        schedule.Start(start, 10);
+        const std::vector<Drawn> drawn = display.Run(schedule, start + 2000 * kMs);
+        // One line a refresh at 60 Hz, one every 10 ms at 144 Hz.
+        const double expected = 2000.0 / std::max(10.0, display.Period() / 1e6);
+        EXPECT_GT(double(drawn.size()), expected * 0.9) << rate.name;
+        EXPECT_NEAR(double(schedule.Period()), display.Period(), display.Period() * 1e-2) << rate.name;
     }
 }
 

@@ -49,6 +49,8 @@ private:
         FakeClock* clock = nullptr;
         int ticks = 0;
         Nanoseconds tickedAt = 0;
+        // The refresh last asked for when the tick came.
+        std::uint64_t askedAtTick = 0;
         Nanoseconds at101 = 0;
 
         Rig()
@@ -59,6 +61,7 @@ private:
             QObject::connect(timer, &FrameTimer::timeout, timer, [this] {
                 ++ticks;
                 tickedAt = SteadyNow();
+                askedAtTick = clock->asked.empty() ? 0 : clock->asked.back();
             });
             at101 = SteadyNow();
             for (std::uint64_t msc = 94; msc <= 101; ++msc)
@@ -118,6 +121,7 @@ private slots:
         QCOMPARE(rig.timer->Line().refresh, std::optional<std::uint64_t>(before + 1));
         QVERIFY(!rig.timer->Line().missed);
         QVERIFY2(rig.clock->asked.back() >= before + 3, "then the refresh before the next line's");
+        QVERIFY2(rig.askedAtTick == rig.clock->asked.back(), "asked for before the line was drawn");
     }
 
     // An X server with no display behind it answers at once, with the time
@@ -127,14 +131,17 @@ private slots:
     void waitsForARefreshAnsweredBeforeItsTime()
     {
         Rig rig;
-        rig.timer->start(50);
-        QVERIFY(!rig.clock->asked.empty());
-        const std::uint64_t before = rig.clock->asked.back();
-        rig.clock->Tell(before, SteadyNow());
+        // Started 5 ms before refresh 102: the first line, due 10 ms on,
+        // goes up on 103, and 102 is asked for.
+        while (SteadyNow() < rig.TimeOf(102) - 5 * kMs)
+            QTest::qWait(1);
+        rig.timer->start(10);
+        QCOMPARE(rig.clock->asked.back(), 102u);
+        rig.clock->Tell(102, SteadyNow());
         QCOMPARE(rig.ticks, 0);
         QTRY_COMPARE(rig.ticks, 1);
-        QVERIFY2(rig.tickedAt >= rig.TimeOf(before), qPrintable(QString::number((rig.TimeOf(before) - rig.tickedAt) / 1e6)));
-        QCOMPARE(rig.timer->Line().refresh, std::optional<std::uint64_t>(before + 1));
+        QVERIFY2(rig.tickedAt >= rig.TimeOf(102), qPrintable(QString::number((rig.TimeOf(102) - rig.tickedAt) / 1e6)));
+        QCOMPARE(rig.timer->Line().refresh, std::optional<std::uint64_t>(103));
     }
 
     // The clock falls silent (the window was minimised): the lines go on.
