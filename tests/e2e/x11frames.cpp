@@ -125,16 +125,42 @@ Rect Caption(const std::vector<Event>& events)
 
 // The period as the least-squares slope of UST over MSC, and how far the
 // farthest vblank stood off that line.
-void Period(const std::vector<Event>& events, double& periodUs, double& jitterUs);
+void Period(const std::vector<Event>& events, double& periodUs, double& jitterUs)
+{
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    std::uint64_t first = 0;
+    std::uint64_t firstUst = 0;
+    for (const Event& e : events) {
+        if (e.kind != Event::Vblank)
+            continue;
+        if (n == 0) {
+            first = e.msc;
+            firstUst = e.ust;
+        }
+        const double x = double(e.msc - first), y = double(e.ust - firstUst);
+        n += 1;
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    periodUs = jitterUs = NAN;
+    if (n < 2 || n * sxx - sx * sx == 0)
+        return;
+    periodUs = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    const double offset = (sy - periodUs * sx) / n;
+    jitterUs = 0;
+    for (const Event& e : events)
+        if (e.kind == Event::Vblank)
+            jitterUs = std::max(jitterUs, std::fabs(double(e.ust - firstUst) - offset - periodUs * double(e.msc - first)));
+}
 
 // The time of each refresh told, in µs: on the line of the measured period
 // along the earliest of them, so that one told late counts when it came.
 // Not quite the earliest: the first is answered at once, with the time of
 // the asking, and so may be any refresh this tool asked for too late.
-std::map<std::uint64_t, std::uint64_t> RefreshTimes(const std::vector<Event>& events)
+std::map<std::uint64_t, std::uint64_t> RefreshTimes(const std::vector<Event>& events, double periodUs)
 {
-    double periodUs = NAN, jitterUs = NAN;
-    Period(events, periodUs, jitterUs);
     std::map<std::uint64_t, std::uint64_t> times;
     const Event* first = nullptr;
     std::vector<double> offsets; // UST less the period's share, off the first
@@ -157,10 +183,10 @@ std::map<std::uint64_t, std::uint64_t> RefreshTimes(const std::vector<Event>& ev
 }
 
 // The events with each refresh moved before the drawings that came less
-// than kSameRefreshMs before its time.
-std::vector<Event> InRefreshOrder(const std::vector<Event>& events)
+// than kSameRefreshMs before its time, on a display of that period.
+std::vector<Event> InRefreshOrder(const std::vector<Event>& events, double periodUs)
 {
-    const std::map<std::uint64_t, std::uint64_t> times = RefreshTimes(events);
+    const std::map<std::uint64_t, std::uint64_t> times = RefreshTimes(events, periodUs);
     std::vector<Event> ordered;
     std::size_t drawings = 0; // where the drawings since the last refresh begin
     for (const Event& e : events) {
@@ -233,38 +259,6 @@ Count CountLines(const std::vector<Event>& events)
     }
     close("last");
     return count;
-}
-
-// The period as the least-squares slope of UST over MSC, and how far the
-// farthest vblank stood off that line.
-void Period(const std::vector<Event>& events, double& periodUs, double& jitterUs)
-{
-    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-    std::uint64_t first = 0;
-    std::uint64_t firstUst = 0;
-    for (const Event& e : events) {
-        if (e.kind != Event::Vblank)
-            continue;
-        if (n == 0) {
-            first = e.msc;
-            firstUst = e.ust;
-        }
-        const double x = double(e.msc - first), y = double(e.ust - firstUst);
-        n += 1;
-        sx += x;
-        sy += y;
-        sxx += x * x;
-        sxy += x * y;
-    }
-    periodUs = jitterUs = NAN;
-    if (n < 2 || n * sxx - sx * sx == 0)
-        return;
-    periodUs = (n * sxy - sx * sy) / (n * sxx - sx * sx);
-    const double offset = (sy - periodUs * sx) / n;
-    jitterUs = 0;
-    for (const Event& e : events)
-        if (e.kind == Event::Vblank)
-            jitterUs = std::max(jitterUs, std::fabs(double(e.ust - firstUst) - offset - periodUs * double(e.msc - first)));
 }
 
 } // namespace
@@ -400,7 +394,9 @@ int main(int argc, char* argv[])
                 break;
             }
 
-    const Count count = CountLines(InRefreshOrder(events));
+    double periodUs = NAN, jitterUs = NAN;
+    Period(events, periodUs, jitterUs);
+    const Count count = CountLines(InRefreshOrder(events, periodUs));
     int on[5] = {}, whole = 0, hidden = 0, restored = 0;
     for (std::size_t i = 0; i < count.lines.size(); ++i) {
         const Line& line = count.lines[i];
@@ -415,8 +411,6 @@ int main(int argc, char* argv[])
             ++restored;
         }
     }
-    double periodUs = NAN, jitterUs = NAN;
-    Period(events, periodUs, jitterUs);
     std::printf("summary lines=%d on0=%d on1=%d on2=%d on3=%d on4+=%d period_ms=%.4f drawn=%d hidden=%d "
                 "restored=%d other=%d caption=%dx%d+%d+%d skipped=%d jitter_ms=%.2f\n",
                 whole, on[0], on[1], on[2], on[3], on[4], periodUs / 1000, count.drawn, hidden, restored,
