@@ -37,8 +37,13 @@ MAIN_WINDOW=
 NEW_WINDOW=
 SESSION_STEP="starting"
 
+# shellcheck source-path=SCRIPTDIR
+. "$(dirname "${BASH_SOURCE[0]}")/sanitizer-report.sh"
+
 session_fail()
 {
+    local said
+    said=$([ -n "$SESSION_DIR" ] && sanitizer_report "$SESSION_DIR"/*.log) && set -- "$said; so: $*"
     printf 'FAILED while %s: %s\n' "$SESSION_STEP" "$*" >&2
     exit 1
 }
@@ -195,8 +200,14 @@ session_traps()
 # the screen and keeps SESSION_DIR.
 session_end()
 {
-    local status=$?
+    local status=$? said
     trap - EXIT
+    # Under make sanitize, a report of a run whose end the test did not
+    # judge fails the test all the same.
+    if [ "$status" -eq 0 ] && [ -n "$SESSION_DIR" ] && said=$(sanitizer_report "$SESSION_DIR"/*.log); then
+        printf 'FAILED: %s\n' "$said" >&2
+        status=1
+    fi
     [ "$status" -gt 128 ] && printf 'STOPPED by a signal while %s\n' "$SESSION_STEP" >&2
     if [ "$status" -ne 0 ] && [ -n "$SESSION_DIR" ]; then
         if [ -n "$XVFB_PID" ] && kill -0 "$XVFB_PID" 2>/dev/null; then

@@ -9,8 +9,13 @@
 WESTON_DIR=
 WESTON_PID=
 
+# shellcheck source-path=SCRIPTDIR
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/sanitizer-report.sh"
+
 weston_fail()
 {
+    local said
+    said=$([ -n "$WESTON_DIR" ] && sanitizer_report "$WESTON_DIR"/*.log) && set -- "$said; so: $*"
     echo "FAILED: $*"
     exit 1
 }
@@ -85,7 +90,13 @@ weston_start()
 
 weston_end()
 {
-    local status=$?
+    local status=$? said
+    # Under make sanitize, a report of a run whose end the test did not
+    # judge fails the test all the same.
+    if [ "$status" -eq 0 ] && [ -n "$WESTON_DIR" ] && said=$(sanitizer_report "$WESTON_DIR"/*.log); then
+        echo "FAILED: $said"
+        status=1
+    fi
     [ -n "$WESTON_PID" ] && kill "$WESTON_PID" 2>/dev/null && wait "$WESTON_PID" 2>/dev/null
     if [ -n "$WESTON_DIR" ]; then
         if [ "$status" -ne 0 ]; then
