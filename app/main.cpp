@@ -1,11 +1,12 @@
 #include "Application.h"
 #include "CommandLine.h"
-#include "DesktopPlacement.h"
 #include "EndSignals.h"
 #include "Error.h"
 #include "ErrorReport.h"
 #include "FileNames.h"
+#include "NameSources.h"
 #include "MainFormSrc.h"
+#include "PreferredPlatform.h"
 
 #include <QDir>
 #include <QSessionManager>

@@ -110,7 +110,7 @@ browser_dir=$SESSION_DIR/browser
 # Registered straight in HKEY_CLASSES_ROOT, as weblink_tests do: Wine keeps
 # it for the whole machine, and the prefix is thrown away afterwards.
 mkdir -p "$browser_dir"
-cp "$build/tests/weblink/FakeBrowser.exe" "$browser_dir/" || session_fail "no FakeBrowser.exe"
+cp "$build/tests/maillink/FakeBrowser.exe" "$browser_dir/" || session_fail "no FakeBrowser.exe"
 for ext in .htm .html; do
     "$WINE" reg add "HKCR\\$ext" /ve /d KadrixTestPage /f >/dev/null 2>&1
 done
