@@ -6,6 +6,7 @@
 #include "ErrorReport.h"
 #include "FileNames.h"
 #include "MainFormSrc.h"
+#include "SettingsStore.h"
 
 #include <QDir>
 #include <QSessionManager>
@@ -32,6 +33,7 @@ int main(int argc, char* argv[])
     int status = 0;
     kadrix::Guarded([&] {
         app = std::make_unique<kadrix::Application>(argc, argv);
+        kadrix::KeepQtSettingsInUserFolder();
         app->LoadTranslations();
         // The arguments Qt left, the file names as the system has them.
         QStringList arguments = kadrix::ProgramArguments(argc, argv);
