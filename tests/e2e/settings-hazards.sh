@@ -174,7 +174,7 @@ check_saved_file()
 undo()
 {
     make_writable
-    exec 3<&- 2>/dev/null
+    { exec 3<&-; } 2>/dev/null
     rm -rf "$settings_dir" "$things" "$HOME/.config"
     mkdir -p "$settings_dir" "$things"
 }
