@@ -9,8 +9,10 @@
 # folder: the save fails. A lock that names no holder is taken over. A save
 # that fails shows its error box at the close and ends a session with status
 # 74; a save that succeeds shows no box; nothing at the settings' place
-# changes kind. A relative XDG_CONFIG_HOME is ignored. Rows that need root
-# (chattr) say they are skipped otherwise. Devices are made with mknod in the
+# changes kind. A relative XDG_CONFIG_HOME is ignored, and without HOME the
+# settings go to the home the user database names. Rows that need root
+# (chattr, a user database of the test's own) say they are skipped
+# otherwise. Devices are made with mknod in the
 # test's own folder.
 #
 # usage: settings-hazards.sh KADRIX-BINARY X11SHOT-BINARY
@@ -161,6 +163,35 @@ check_relative_config_home()
         session_fail "no settings in $HOME/.config/Orvanta"
 }
 
+# Without HOME (nor XDG_CONFIG_HOME) the user database names the home: the
+# settings never go to /.config. As root, in a mount namespace of the test's
+# own: root's home is a folder of the test's (its own copy of the user
+# database), and everything but the test's folder is read-only, so that
+# nothing outside it is touched whatever Kadrix does.
+setup_no_home()
+{
+    [ "$(id -u)" -eq 0 ] || { SKIP="needs root, for a user database of the test's own"; return; }
+    local home=$SESSION_DIR/root-home
+    mkdir -p "$home"
+    {
+        getent passwd root | awk -F: -v OFS=: -v home="$home" '{ $6 = home; print }'
+        getent passwd | grep -v '^root:'
+    } >"$things/passwd"
+    # shellcheck disable=SC2016 # expanded by that shell
+    local script='mount --make-rprivate / && mount --bind "$1" /etc/passwd && mount -o remount,bind,ro / &&
+        mount --bind "$2" "$2" && mount -o remount,bind,rw "$2" && exec env -u HOME -u XDG_CONFIG_HOME "$0"'
+    RUN_PREFIX=("$(command -v unshare)" --mount "$BASH" -c "$script")
+    RUN_ARGS=("$things/passwd" "$SESSION_DIR")
+    "${RUN_PREFIX[@]}" true "${RUN_ARGS[@]}" 2>/dev/null || { SKIP="no mount namespace of its own here"; return; }
+    SAVES=1
+    KEEP=()
+}
+check_no_home()
+{
+    grep -qxF 'Timer_Interval=1010' "$SESSION_DIR/root-home/.config/Orvanta/Kadrix.conf" ||
+        session_fail "no settings in root's home of the user database"
+}
+
 check_saved_file()
 {
     grep -qxF 'Timer_Interval=1010' "$store" || session_fail "the pace was not saved: $(cat "$store")"
@@ -175,7 +206,7 @@ undo()
 {
     make_writable
     { exec 3<&-; } 2>/dev/null
-    rm -rf "$settings_dir" "$things" "$HOME/.config"
+    rm -rf "$settings_dir" "$things" "$HOME/.config" "$SESSION_DIR/root-home"
     mkdir -p "$settings_dir" "$things"
 }
 
@@ -195,7 +226,7 @@ run_case()
     undo
     # A first run's settings file.
     printf '[TMainForm]\nTimer_Interval=1000\n' >"$store"
-    SKIP= SAVES= KEEP=() RUN_CONFIG_HOME=$XDG_CONFIG_HOME
+    SKIP= SAVES= KEEP=() RUN_CONFIG_HOME=$XDG_CONFIG_HOME RUN_PREFIX=() RUN_ARGS=()
     "setup_$1"
     if [ -n "$SKIP" ]; then
         echo "SKIPPED $1: $SKIP"
@@ -203,7 +234,11 @@ run_case()
     fi
     CASE="$1 ($2)"
     session_step "$CASE: starting"
-    XDG_CONFIG_HOME=$RUN_CONFIG_HOME kadrix_start "$KADRIX"
+    if [ ${#RUN_PREFIX[@]} -gt 0 ]; then
+        kadrix_start "${RUN_PREFIX[@]}" "$KADRIX" "${RUN_ARGS[@]}"
+    else
+        XDG_CONFIG_HOME=$RUN_CONFIG_HOME kadrix_start "$KADRIX"
+    fi
     wait_title "$MAIN_WINDOW" "Kadrix: "
     slow_down
     local before started
@@ -238,7 +273,7 @@ run_case()
 
 # HAZARDS="pipe lock_folder" runs some of them.
 for hazard in ${HAZARDS:-device_link full_device_link pipe pipe_with_reader stale_lock_read_only \
-    stale_lock_immutable lock_folder empty_lock garbage_lock relative_config_home}; do
+    stale_lock_immutable lock_folder empty_lock garbage_lock relative_config_home no_home}; do
     for ending in exit term; do
         run_case "$hazard" "$ending"
     done
