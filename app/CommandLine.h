@@ -20,7 +20,7 @@ bool AnswerInfoOption(int argc, char** argv);
 
 // Takes --frame-log LOG (or --frame-log=LOG), standing before any "--",
 // out of arguments, and gives LOG made absolute against currentDir. Throws
-// Error when no name follows it.
+// Error when no name follows it, or when it is given more than once.
 std::optional<QString> TakeFrameLog(QStringList& arguments, const QString& currentDir);
 
 // The file to open at start from the arguments that Qt left (the program

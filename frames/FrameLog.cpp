@@ -1,6 +1,8 @@
 #include "FrameLog.h"
 
 #include "Error.h"
+#include "FrameLogFile.h"
+#include "FrameLogWriter.h"
 #include "FrameTimer.h"
 #include "RefreshClock.h"
 
@@ -29,12 +31,20 @@ const char kHead[] =
 
 } // namespace
 
-FrameLog::FrameLog(const QString& path, FrameTimer* timer, QObject* parent)
-    : QObject(parent), file_(path), timer_(timer), start_(SteadyNow())
+void RefuseLogOver(const QString& path, std::initializer_list<NotTheLog> files)
 {
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        throw Error("Cannot write the frame log " + path.toStdString() + ": " + file_.errorString().toStdString());
-    WriteText(kHead);
+    for (const NotTheLog& file : files)
+        if (!file.path.isEmpty() && SameFile(path, file.path))
+            throw Error("the frame log " + path.toStdString() + " is " + file.what + ", which it would overwrite");
+}
+
+FrameLog::FrameLog(const QString& path, FrameTimer* timer, QObject* parent)
+    : QObject(parent),
+      writer_(std::make_unique<FrameLogWriter>(path, std::make_unique<FrameLogFile>(path))),
+      timer_(timer),
+      start_(SteadyNow())
+{
+    writer_->Note(kHead);
 }
 
 FrameLog::~FrameLog()
@@ -46,7 +56,14 @@ FrameLog::~FrameLog()
     if (const Nanoseconds period = timer_->Schedule().Period())
         totals += "; refresh period " + QByteArray::number(double(period) / 1e6, 'f', 3) + " ms (" +
                   QByteArray::number(1e9 / double(period), 'f', 2) + " Hz)";
-    WriteText(totals + "\n");
+    // The rows the log lost are known only once those before the totals
+    // have been written.
+    writer_->Finish([totals](std::uint64_t lost) {
+        QByteArray line = totals;
+        if (lost)
+            line.insert(line.indexOf(" never shown") + 12, ", " + QByteArray::number(qulonglong(lost)) + " rows lost");
+        return line + '\n';
+    });
 }
 
 void FrameLog::FollowClock()
@@ -81,7 +98,7 @@ void FrameLog::AfterLine(std::uint64_t lineNumber, bool shown)
     FollowClock();
     if (!headed_) {
         headed_ = true;
-        WriteText("# clock: " + (clock_ ? clock_->Name().toUtf8() : QByteArrayLiteral("timer only")) +
+        writer_->Note("# clock: " + (clock_ ? clock_->Name().toUtf8() : QByteArrayLiteral("timer only")) +
                   "\nline\tscheduled\tpresented\ttime_ms\trefreshes\tmissed\tdrawn_ms\n");
     }
     row.awaiting = clock_ && clock_->ReportsPresentation();
@@ -158,14 +175,7 @@ void FrameLog::Write(const Row& row, const Row* next)
                        : row.late    ? QByteArrayLiteral("late")
                                      : QByteArray()) +
                       '\t' + milliseconds(row.drawnAt) + '\n';
-    WriteText(text);
-}
-
-void FrameLog::WriteText(const QByteArray& text)
-{
-    // Flushed at once: a run that is killed keeps what it logged.
-    file_.write(text);
-    file_.flush();
+    writer_->Row(text);
 }
 
 } // namespace kadrix

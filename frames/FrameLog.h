@@ -2,16 +2,18 @@
 
 #include "FrameSchedule.h"
 
-#include <QFile>
 #include <QObject>
 #include <QString>
 
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 
 namespace kadrix {
 
+class FrameLogWriter;
 class FrameTimer;
 class RefreshClock;
 
@@ -20,12 +22,14 @@ class RefreshClock;
 // it was timed for, the refresh it went up on and when (where the window
 // system reports it), how many refreshes it stood, whether it missed its
 // refresh or was drawn late, and when the line was drawn, which every
-// system can tell. A row is written once the line after it has gone up.
+// system can tell. A row is written once the line after it has gone up, by
+// a thread of the log's own (FrameLogWriter): a pipe that is full or a
+// reader that has gone never hold the window up.
 class FrameLog : public QObject {
 public:
     // Creates or empties the file; throws Error when it cannot.
     FrameLog(const QString& path, FrameTimer* timer, QObject* parent = nullptr);
-    // Writes what is left and the totals.
+    // Writes what is left and the totals, with the rows lost.
     ~FrameLog() override;
 
     // A tick is about to draw its line, and has: shown tells whether it
@@ -57,9 +61,8 @@ private:
     Row* Find(std::uint64_t frame);
     void WriteReady(bool all);
     void Write(const Row& row, const Row* next);
-    void WriteText(const QByteArray& text);
 
-    QFile file_;
+    std::unique_ptr<FrameLogWriter> writer_;
     FrameTimer* timer_;
     RefreshClock* clock_ = nullptr;
     Nanoseconds start_;
@@ -70,5 +73,15 @@ private:
     std::uint64_t unseen_ = 0;
     bool headed_ = false;
 };
+
+// A file the frame log must never be, and what it is, for the message.
+struct NotTheLog {
+    QString path;
+    const char* what;
+};
+
+// Throws Error when the log at path is one of the files, by whatever name
+// (a link, a hard link): emptied as it opens, the log would destroy it.
+void RefuseLogOver(const QString& path, std::initializer_list<NotTheLog> files);
 
 } // namespace kadrix

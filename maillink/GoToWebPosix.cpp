@@ -2,6 +2,8 @@
 
 #include <QProcess>
 
+#include <optional>
+
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
@@ -64,6 +66,33 @@ QString DefaultBrowserCommandLine()
     return {};
 }
 
+// An argument of a desktop entry's Exec line as it is passed: "%%" stands
+// for "%", and one of field codes alone (%u, %f, ...) is left out, the
+// request going last instead; nothing then.
+std::optional<QString> ExecArgument(const QString& argument)
+{
+    static const QString kCodes = QStringLiteral("fFuUdDnNickvm");
+    QString text;
+    bool codesOnly = !argument.isEmpty();
+    for (qsizetype i = 0; i < argument.size(); ++i) {
+        const bool escape = argument[i] == u'%' && i + 1 < argument.size();
+        if (escape && argument[i + 1] == u'%') {
+            text += u'%';
+            codesOnly = false;
+            ++i;
+        } else if (escape && kCodes.contains(argument[i + 1])) {
+            text += argument.mid(i, 2);
+            ++i;
+        } else {
+            text += argument[i];
+            codesOnly = false;
+        }
+    }
+    if (codesOnly)
+        return std::nullopt;
+    return text;
+}
+
 } // namespace
 
 QStringList TGoToWeb::LaunchArguments(const QString& commandLine, const QString& request)
@@ -73,8 +102,8 @@ QStringList TGoToWeb::LaunchArguments(const QString& commandLine, const QString&
         return {};
     QStringList arguments;
     for (gchar** arg = argv; *arg; ++arg)
-        if (**arg != '%')
-            arguments << QString::fromUtf8(*arg);
+        if (const auto argument = ExecArgument(QString::fromUtf8(*arg)))
+            arguments << *argument;
     g_strfreev(argv);
     if (arguments.isEmpty())
         return {};

@@ -135,12 +135,24 @@ QRect DesktopPlacement::OuterRect() const
     return NearWanted(outer) ? outerWanted_ : ToLogical(outer);
 }
 
-void DesktopPlacement::SetOuterRect(const QRect& rect)
+// A window no wider or higher than its frame would have nothing inside it,
+// and the window system would never show it (openbox leaves it unmapped,
+// with no way for the user to close it): it gets the frame and one pixel.
+QRect DesktopPlacement::AtLeastShown(QRect rect, const QMargins& frame) const
 {
+    const qreal f = Scale();
+    rect.setWidth(std::max(rect.width(), qCeil((frame.left() + frame.right() + 1) / f)));
+    rect.setHeight(std::max(rect.height(), qCeil((frame.top() + frame.bottom() + 1) / f)));
+    return rect;
+}
+
+void DesktopPlacement::SetOuterRect(const QRect& asked)
+{
+    frameUsed_ = WindowFrame(window_);
+    const QRect rect = AtLeastShown(asked, frameUsed_);
     outerWanted_ = rect;
     normalOuter_ = rect;
     nativeSet_ = false;
-    frameUsed_ = WindowFrame(window_);
     clientSet_ = ToDevice(rect).marginsRemoved(frameUsed_);
     const QRect client = ToLogical(clientSet_);
     if (!frameUsed_.isNull()) {
@@ -243,6 +255,16 @@ bool DesktopPlacement::eventFilter(QObject* watched, QEvent* event)
         frameAsked_ = true;
         FrameBeforeShowing(window_);
         SetOuterRect(outerWanted_);
+        if (QWindow* handle = window_->windowHandle())
+            handle->installEventFilter(this);
+    }
+    // Qt gives the first window shown the size and place of -qwindowgeometry
+    // (or -geometry) right before it maps it: a size of 99999 would ask for
+    // gigabytes of backing store. Such a rectangle is held to the screens as
+    // a restored one is, before the window is mapped.
+    if (watched == window_->windowHandle() && type == QEvent::Show && !askedHeld_) {
+        askedHeld_ = true;
+        HoldToScreens();
     }
     if (watched == window_ && (type == QEvent::Move || type == QEvent::Resize) && window_->isVisible() &&
         window_->windowState() == Qt::WindowNoState)
@@ -264,6 +286,24 @@ WindowPlacement DesktopPlacement::Placement() const
     if (!placesItself_)
         placement.normalRect.moveTopLeft(outerWanted_.topLeft());
     return placement;
+}
+
+void DesktopPlacement::HoldToScreens()
+{
+    const QWindow* handle = window_->windowHandle();
+    const QMargins frame = WindowFrame(window_);
+    const qreal f = Scale();
+    // Where the window manager's frame will stand: Qt places by the frame
+    // for these options.
+    const QRect outer(handle->framePosition(),
+                      handle->size().grownBy(QMargins(qRound(frame.left() / f), qRound(frame.top() / f),
+                                                       qRound(frame.right() / f), qRound(frame.bottom() / f))));
+    const QList<QRect> screens = ScreenRects();
+    const StoredRect asked{outer.left(), outer.top(), outer.left() + outer.width(), outer.top() + outer.height()};
+    const std::optional<QRect> held = OnSomeScreen(asked, screens);
+    if (!held || *held == outer)
+        return;
+    ApplyNormalRect(asked);
 }
 
 // A window closed across two monitors comes back with only its lower part on

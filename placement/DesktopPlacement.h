@@ -66,6 +66,8 @@ private:
     QRect ToDevice(const QRect& logical) const;
     QRect ToLogical(const QRect& device) const;
     QRect DeviceClient() const;
+    QRect AtLeastShown(QRect rect, const QMargins& frame) const;
+    void HoldToScreens();
     bool NearWanted(const QRect& deviceOuter) const;
 
     QWidget* window_;
@@ -85,6 +87,7 @@ private:
     // A window that cannot learn its place keeps the one it was given.
     bool placesItself_;
     bool frameAsked_ = false;
+    bool askedHeld_ = false;
     bool nativeSet_ = false; // the window put in device pixels
     bool frameWatched_ = false;
     // The outer rectangle the window last had in its normal state.

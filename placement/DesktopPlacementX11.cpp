@@ -4,6 +4,8 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdlib>
+
 namespace kadrix {
 
 // The root window is the primary screen where there is one screen; with
@@ -17,7 +19,16 @@ std::optional<QSize> NativeScreenSize()
     const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
     if (!screens.rem)
         return std::nullopt;
-    return QSize(screens.data->width_in_pixels, screens.data->height_in_pixels);
+    // The connection's setup tells the size the screen had when Kadrix
+    // connected; after a change through RandR only the root window tells the
+    // size it has now.
+    xcb_get_geometry_reply_t* root =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, screens.data->root), nullptr);
+    if (!root)
+        return QSize(screens.data->width_in_pixels, screens.data->height_in_pixels);
+    const QSize size(root->width, root->height);
+    std::free(root);
+    return size;
 }
 
 } // namespace kadrix

@@ -65,7 +65,8 @@ private slots:
                                         << QStringList{"/opt/my browser/run", "-x", r};
         QTest::newRow("escaped blank") << "my\\ browser \"a\\\"b\"" << QStringList{"my browser", "a\"b", r};
         QTest::newRow("every placeholder") << "b %f %F %u %U %i %c %k %% -p"
-                                           << QStringList{"b", "-p", r};
+                                           << QStringList{"b", "%", "-p", r};
+        QTest::newRow("a percent sign") << "b --zoom=100%% %%u %u" << QStringList{"b", "--zoom=100%", "%u", r};
         QTest::newRow("unbalanced quote") << "browser \"--open" << QStringList{};
         QTest::newRow("empty") << "" << QStringList{};
         QTest::newRow("placeholders only") << "%u %i" << QStringList{};
@@ -180,6 +181,23 @@ private slots:
         for (const auto& [name, handler] : handlers)
             if (name != started)
                 QVERIFY2(handler.Starts().isEmpty(), qPrintable(name + " was started"));
+    }
+
+    // A percent sign of the browser's own arguments is "%%" in its desktop
+    // entry, and reaches it as one.
+    void passesThePercentSignsOfTheRegisteredCommand()
+    {
+        if (!InChild()) {
+            QCOMPARE(RunInChild(QStringLiteral("passesThePercentSignsOfTheRegisteredCommand")), 0);
+            return;
+        }
+        const FakeBrowser zoomed(QStringLiteral("zoomed"));
+        const QStringList types = FakeBrowser::BrowserTypes();
+        QVERIFY(FakeBrowser::WriteDesktopEntry(QStringLiteral("zoomed"), zoomed.Program() + " --zoom=100%% %u", types));
+        QVERIFY(FakeBrowser::WriteDefault(QStringLiteral("zoomed.desktop"), types));
+        QVERIFY(MailTo(kAddress).SendEMail());
+        QTRY_COMPARE(zoomed.Starts().size(), 1);
+        QCOMPARE(zoomed.Starts().first(), (QStringList{"--zoom=100%", "mailto:" + kAddress + "?subject=Kadrix"}));
     }
 
     // The browser was removed but its registration stayed behind.
