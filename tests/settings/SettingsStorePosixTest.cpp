@@ -57,7 +57,7 @@ void PrintTo(const Place& place, std::ostream* os)
     *os << place.name;
 }
 
-class StorePlaceTest : public SettingsFixture, public ::testing::WithParamInterface<Place> {
+class SettingsStorePlace : public SettingsFixture, public ::testing::WithParamInterface<Place> {
 protected:
     // Makes the thing in the test's folder, and the store's name or a link
     // to it; false when it cannot be made here.
@@ -96,7 +96,7 @@ protected:
         }
         return !place.linked || QFile::link(thing, StoreFile());
     }
-    ~StorePlaceTest() override
+    ~SettingsStorePlace() override
     {
         if (socket_ >= 0)
             close(socket_);
@@ -106,7 +106,7 @@ protected:
     int socket_ = -1;
 };
 
-TEST_P(StorePlaceTest, IsNeverReplaced)
+TEST_P(SettingsStorePlace, IsNeverReplaced)
 {
     const Place& place = GetParam();
     if (place.needsRoot && geteuid() != 0)
@@ -129,7 +129,7 @@ TEST_P(StorePlaceTest, IsNeverReplaced)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    SettingsStoreTest, StorePlaceTest,
+    SettingsStoreTest, SettingsStorePlace,
     ::testing::Values(Place{"LinkToADevice", S_IFCHR, true, true, true, true},
                       Place{"Device", S_IFCHR, false, true, true, true},
                       // No reader: nothing can be written, and nothing waits.
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Place{"LinkToAFolder", S_IFDIR, true, false, false, false}),
     [](const ::testing::TestParamInfo<Place>& info) { return std::string(info.param.name); });
 
-class SettingsLockTest : public SettingsFixture {
+class SettingsStoreLock : public SettingsFixture {
 protected:
     QString LockName() const { return StoreFile() + QStringLiteral(".lock"); }
     void WriteLock(const QByteArray& content) const
@@ -154,7 +154,7 @@ protected:
 
 // A lock that names no holder is what a program left that died while it
 // wrote it: it goes, and the save is made.
-TEST_F(SettingsLockTest, LockThatNamesNoHolderIsTakenOver)
+TEST_F(SettingsStoreLock, LockThatNamesNoHolderIsTakenOver)
 {
     for (const QByteArray& content : {QByteArray(), QByteArray("garbage\n\x01\x02"), QByteArray("\n\n\n")}) {
         WriteLock(content);
@@ -167,7 +167,7 @@ TEST_F(SettingsLockTest, LockThatNamesNoHolderIsTakenOver)
 
 // A lock that a running program holds, and one that is no lock file at all,
 // fail the save after a moment at most, without touching the lock.
-TEST_F(SettingsLockTest, LockThatStaysFailsTheSave)
+TEST_F(SettingsStoreLock, LockThatStaysFailsTheSave)
 {
     SKIP_WITHOUT_STORE_FILE();
     WriteLock(QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
@@ -192,7 +192,7 @@ TEST_F(SettingsLockTest, LockThatStaysFailsTheSave)
 
 // A lock left behind in a folder that cannot be written can never go: the
 // save fails at once. Root writes where the permissions say no.
-TEST_F(SettingsLockTest, LockLeftInAFolderThatCannotBeWrittenFailsTheSave)
+TEST_F(SettingsStoreLock, LockLeftInAFolderThatCannotBeWrittenFailsTheSave)
 {
     if (geteuid() == 0)
         GTEST_SKIP() << "root writes into a read-only folder";
@@ -225,7 +225,7 @@ void PrintTo(const Environment& environment, std::ostream* os)
     *os << environment.name;
 }
 
-class UserFolderTest : public ::testing::TestWithParam<Environment> {
+class SettingsStoreUserFolder : public ::testing::TestWithParam<Environment> {
 protected:
     void SetUp() override
     {
@@ -243,7 +243,7 @@ private:
     std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
 };
 
-TEST_P(UserFolderTest, FollowsTheBaseDirectoryRules)
+TEST_P(SettingsStoreUserFolder, FollowsTheBaseDirectoryRules)
 {
     const Environment& e = GetParam();
     Set("XDG_CONFIG_HOME", e.xdgConfigHome);
@@ -265,7 +265,7 @@ TEST_P(UserFolderTest, FollowsTheBaseDirectoryRules)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    SettingsStoreTest, UserFolderTest,
+    SettingsStoreTest, SettingsStoreUserFolder,
     ::testing::Values(Environment{"ConfigHome", "/x/config", "/home/u", "/x/config"},
                       Environment{"RelativeConfigHomeIgnored", "rel/config", "/home/u", "/home/u/.config"},
                       Environment{"EmptyConfigHome", "", "/home/u", "/home/u/.config"},
