@@ -7,4 +7,9 @@ bool StoreIsAFile()
     return true;
 }
 
+SystemValue SystemValueKind(const QString&, const QString&, const QString&)
+{
+    return SystemValue::AsQtReadsIt;
+}
+
 } // namespace kadrix
