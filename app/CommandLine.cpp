@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "Error.h"
+#include "FileNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,7 +85,7 @@ std::optional<QString> TakeFrameLog(QStringList& arguments, const QString& curre
         }
         if (name.isEmpty())
             throw Error("--frame-log needs the name of a file to write");
-        return QDir::cleanPath(QDir(currentDir).absoluteFilePath(name));
+        return AbsoluteName(name, currentDir);
     }
     return std::nullopt;
 }
@@ -102,7 +103,7 @@ std::optional<QString> StartFile(const QStringList& arguments, const QString& cu
     const QString& name = names.first();
     if (name.isEmpty())
         return name;
-    return QDir::cleanPath(QDir(currentDir).absoluteFilePath(name));
+    return AbsoluteName(name, currentDir);
 }
 
 } // namespace kadrix

@@ -26,6 +26,13 @@ QByteArray BytesOfName(const QString& name);
 // it is, since "\" is a character of Linux names.
 QString NativeName(const QString& name);
 
+// A name the user typed (on the command line) made a full path against
+// currentDir, "." and ".." resolved. On Windows a name in the \\?\ form is
+// kept exactly as it stands, as Windows itself takes it: only that form names
+// a file ending in a dot or a blank, and a path beyond 260 characters where
+// the machine does not let long paths through.
+QString AbsoluteName(const QString& name, const QString& currentDir);
+
 // The program's arguments after the application object took out Qt's own
 // options (argc and argv as it left them), the program first, with file
 // names as the system has them: Linux's bytes, Windows' UTF-16 command line

@@ -1,5 +1,6 @@
 #include "FileNames.h"
 
+#include <QDir>
 #include <QUrl>
 
 namespace kadrix {
@@ -17,6 +18,11 @@ QByteArray BytesOfName(const QString& name)
 QString NativeName(const QString& name)
 {
     return name;
+}
+
+QString AbsoluteName(const QString& name, const QString& currentDir)
+{
+    return QDir::cleanPath(QDir(currentDir).absoluteFilePath(name));
 }
 
 QStringList ProgramArguments(int argc, char** argv)
