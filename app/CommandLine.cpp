@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "Console.h"
 #include "Error.h"
 #include "FileNames.h"
 
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QtGlobal>
 
-#include <cstdio>
 
 namespace kadrix {
 
@@ -59,8 +59,7 @@ bool AnswerInfoOption(int argc, char** argv)
     const std::optional<QString> text = InfoText(arguments);
     if (!text)
         return false;
-    std::fputs(text->toUtf8().constData(), stdout);
-    std::fflush(stdout);
+    TellUser(Answer::Output, text->toStdString());
     return true;
 }
 

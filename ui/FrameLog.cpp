@@ -1,6 +1,7 @@
 #include "FrameLog.h"
 
 #include "Error.h"
+#include "FileNames.h"
 #include "FrameTimer.h"
 #include "RefreshClock.h"
 
@@ -33,7 +34,8 @@ FrameLog::FrameLog(const QString& path, FrameTimer* timer, QObject* parent)
     : QObject(parent), file_(path), timer_(timer), start_(SteadyNow())
 {
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        throw Error("Cannot write the frame log " + path.toStdString() + ": " + file_.errorString().toStdString());
+        throw Error("Cannot write the frame log " + NativeName(path).toStdString() + ": " +
+                    file_.errorString().toStdString());
     WriteText(kHead);
 }
 
