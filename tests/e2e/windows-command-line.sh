@@ -27,16 +27,9 @@ fi
 build=$(realpath "$1")
 X11SHOT=$(realpath "$2")
 program=$build/Kadrix/Kadrix.exe
-probe=$build/tests/e2e/WindowsProbe.exe
+WINDOWS_PROBE=$build/tests/e2e/WindowsProbe.exe
 
 wine_session_start windows-command-line
-
-# usage: probe MODE ARGUMENT...
-# What the probe saw, without the CRs of Windows' line ends.
-probe()
-{
-    timeout 120 "$WINE" "$probe" "$@" 2>>"$SESSION_DIR/probe.log" | tr -d '\r'
-}
 
 # usage: expect_seen WHAT EXPECTED ACTUAL
 expect_seen()
@@ -49,17 +42,17 @@ no_log_name="Kadrix: --frame-log needs the name of a file to write"
 bad_log="$SESSION_DIR/no such folder/frames.log"
 
 session_step "the manifest that Windows reads as Kadrix.exe starts"
-expect_seen "longPathAware" true "$(probe setting "$(win_path "$program")" longPathAware)"
+expect_seen "longPathAware" true "$(windows_probe setting "$(win_path "$program")" longPathAware)"
 
 session_step "started from a console"
-expect_seen "--version" "status 0"$'\n'"$version" "$(probe console "$(win_path "$program")" --version)"
-seen=$(probe console "$(win_path "$program")" --help)
+expect_seen "--version" "status 0"$'\n'"$version" "$(windows_probe console "$(win_path "$program")" --version)"
+seen=$(windows_probe console "$(win_path "$program")" --help)
 if [ "$(printf '%s\n' "$seen" | sed -n 2p)" != "Usage: Kadrix [QT-OPTION...] [--frame-log LOG] [--] [FILE]" ] ||
     ! printf '%s' "$seen" | grep -qF 'Файл > Открыть'; then
     session_fail "--help: the console shows \"$(printf '%s' "$seen" | tr '\n' '|')\""
 fi
-expect_seen "--frame-log" "status 2"$'\n'"$no_log_name" "$(probe console "$(win_path "$program")" --frame-log)"
-seen=$(probe console "$(win_path "$program")" --frame-log "$(win_path "$bad_log")")
+expect_seen "--frame-log" "status 2"$'\n'"$no_log_name" "$(windows_probe console "$(win_path "$program")" --frame-log)"
+seen=$(windows_probe console "$(win_path "$program")" --frame-log "$(win_path "$bad_log")")
 case $seen in
 "status 2"$'\n'"Kadrix: Cannot write the frame log $(win_path "$bad_log"): "?*) ;;
 *) session_fail "a frame log that cannot be written: the console shows \"$(printf '%s' "$seen" | tr '\n' '|')\"" ;;
@@ -73,7 +66,7 @@ expect_box()
 {
     local what=$1 text=$2 status=$3 seen
     shift 3
-    seen=$(probe explorer "$(win_path "$program")" "$@")
+    seen=$(windows_probe explorer "$(win_path "$program")" "$@")
     expect_seen "$what" "$(printf '%s\n' "window: Kadrix" "Static: $text" "Button: OK" "status $status" | sort)" \
         "$(printf '%s\n' "$seen" | grep -vx 'Static: ' | sort)"
 }

@@ -85,6 +85,35 @@ registry_default()
     "$WINE" reg query "$1" /ve 2>/dev/null | tr -d '\r' | sed -n 's/^    (Default)    REG_SZ    //p'
 }
 
+# usage: windows_probe MODE ARGUMENT...
+# What tests/e2e/WindowsProbe.cpp (WINDOWS_PROBE) sees, without the CRs of
+# Windows' line ends; its status.
+windows_probe()
+{
+    local status
+    timeout 120 "$WINE" "$WINDOWS_PROBE" "$@" >"$SESSION_DIR/probe.out" 2>>"$SESSION_DIR/probe.log"
+    status=$?
+    tr -d '\r' <"$SESSION_DIR/probe.out"
+    return "$status"
+}
+
+# usage: wait_window_text TITLE TEXT
+# Until a window whose title starts with TITLE shows a control holding TEXT.
+wait_window_text()
+{
+    local deadline=$((SECONDS + SESSION_WAIT * 2))
+    until windows_probe texts "$1" | grep -qF -- "$2"; do
+        [ "$SECONDS" -lt "$deadline" ] || session_fail "no window \"$1\" shows \"$2\""
+        sleep 0.2
+    done
+}
+
+# usage: press_button TITLE BUTTON
+press_button()
+{
+    windows_probe click "$1" "$2" >/dev/null || session_fail "no button \"$2\" in a window \"$1\""
+}
+
 close_with_alt_f4()
 {
     session_step "closing with Alt+F4"
