@@ -63,6 +63,7 @@ LC_ALL=ru_RU.UTF-8 ctest --test-dir "$build" --output-on-failure -R '^(engine|se
 
 "$here/tests/e2e/windows.sh" "$build" "$native/tests/e2e/x11shot"
 "$here/tests/e2e/windows-command-line.sh" "$build" "$native/tests/e2e/x11shot"
+"$here/tests/e2e/windows-hidpi.sh" "$build" "$native/tests/e2e/x11shot"
 for locale in en_US ru_RU; do
     LC_ALL=$locale.UTF-8 "$here/tests/e2e/windows-names.sh" "$build" "$native/tests/e2e/x11shot" \
         "$native/tests/e2e/x11drag"
