@@ -42,29 +42,9 @@ SESSION_UNDO='"$WINE" reg delete "$desktop" /v LogPixels /f >/dev/null 2>&1; "$W
 "$WINESERVER" -w 2>/dev/null
 "$WINE" reg delete 'HKCU\Software\Orvanta\Kadrix' /f >/dev/null 2>&1
 
-# usage: wait_near_rect ID "X Y WIDTH HEIGHT" WHAT
-# Kadrix places the frame Windows reports; under Wine the X11 window
-# manager draws a frame of its own, a few pixels off it at the sides, and at
-# 144 pixels per inch a title bar 13 pixels lower than Windows' scaled one
-# (openbox's 20 against 33), which moves the top and the height by as many.
-wait_near_rect()
-{
-    local deadline=$((SECONDS + SESSION_WAIT)) want have i off
-    local slack=(4 16 4 16)
-    read -ra want <<<"$2"
-    while :; do
-        outer_rect "$1"
-        read -ra have <<<"$OUTER_RECT"
-        off=0
-        for i in 0 1 2 3; do
-            [ "${have[i]}" -lt $((want[i] - slack[i])) ] || [ "${have[i]}" -gt $((want[i] + slack[i])) ] && off=1
-        done
-        [ "$off" -eq 0 ] && return 0
-        kadrix_alive
-        [ "$SECONDS" -lt "$deadline" ] || session_fail "$3: the window stands at $OUTER_RECT, not near $2"
-        sleep 0.1
-    done
-}
+# At 144 pixels per inch Windows' title bar is 33 pixels high, the window
+# manager's 20 (openbox's): the top and the height are off by as many.
+title_slack="4 16 4 16"
 
 # usage: expect_stored NAME=VALUE...
 expect_stored()
@@ -80,7 +60,7 @@ designed="252,162,1068,372"
 kadrix_start_wine "$program"
 session_step "the first window at the designed place and size in the screen's pixels"
 settled_outer_rect "$MAIN_WINDOW"
-wait_near_rect "$MAIN_WINDOW" "252 162 816 210" "the first window"
+wait_near_rect "$MAIN_WINDOW" "252 162 816 210" "the first window" "$title_slack"
 close_with_alt_f4
 expect_stored PixelsPerInch=144 Label_FontHeight=-24 Label_FontSize=12 NormPos=$designed \
     "NormPos(1536x1152)=$designed"
@@ -90,7 +70,7 @@ session_step "a place stored in the screen's pixels at its pixels per inch"
 "$WINE" reg delete "$key" /v "NormPos(1536x1152)" /f >/dev/null 2>&1
 kadrix_start_wine "$program"
 settled_outer_rect "$MAIN_WINDOW"
-wait_near_rect "$MAIN_WINDOW" "301 225 816 210" "the stored place"
+wait_near_rect "$MAIN_WINDOW" "301 225 816 210" "the stored place" "$title_slack"
 close_with_alt_f4
 # An odd pixel that Qt's logical ones cannot say is stored as it was.
 expect_stored PixelsPerInch=144 NormPos=301,225,1117,435 "NormPos(1536x1152)=301,225,1117,435"
@@ -103,7 +83,7 @@ done
 "$WINE" reg delete "$key" /v "NormPos(1536x1152)" /f >/dev/null 2>&1
 kadrix_start_wine "$program"
 settled_outer_rect "$MAIN_WINDOW"
-wait_near_rect "$MAIN_WINDOW" "252 162 816 210" "the window with a place of 96 pixels per inch"
+wait_near_rect "$MAIN_WINDOW" "252 162 816 210" "the window with a place of 96 pixels per inch" "$title_slack"
 close_with_alt_f4
 expect_stored PixelsPerInch=144 Label_FontHeight=-24 Label_FontSize=12 NormPos=$designed
 

@@ -34,28 +34,6 @@ portable=$(find "$build" -maxdepth 1 -name 'Kadrix-*-win64-portable.zip' | head 
 
 wine_session_start windows
 
-# usage: wait_near_rect ID "X Y WIDTH HEIGHT" WHAT
-# Kadrix places the frame Windows reports; under Wine the X11 window
-# manager draws a frame of its own, a few pixels off it. The rectangle the
-# test sees is that one, so it may be off by as much.
-wait_near_rect()
-{
-    local deadline=$((SECONDS + SESSION_WAIT)) want have i off
-    read -ra want <<<"$2"
-    while :; do
-        outer_rect "$1"
-        read -ra have <<<"$OUTER_RECT"
-        off=0
-        for i in 0 1 2 3; do
-            [ "${have[i]}" -lt $((want[i] - 4)) ] || [ "${have[i]}" -gt $((want[i] + 4)) ] && off=1
-        done
-        [ "$off" -eq 0 ] && return 0
-        kadrix_alive
-        [ "$SECONDS" -lt "$deadline" ] || session_fail "$3: the window stands at $OUTER_RECT, not near $2"
-        sleep 0.1
-    done
-}
-
 key=HKCU\\Software\\Orvanta\\Kadrix\\TMainForm
 
 # Two lines and no LF at the end: the caption shows them in turn, with no
