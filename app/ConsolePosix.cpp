@@ -7,7 +7,7 @@ namespace kadrix {
 void TellUser(Answer answer, std::string_view utf8)
 {
     std::FILE* stream = answer == Answer::Output ? stdout : stderr;
-    std::fwrite(utf8.data(), 1, utf8.size(), stream);
+    std::fprintf(stream, "%.*s", static_cast<int>(utf8.size()), utf8.data());
     std::fflush(stream);
 }
 
