@@ -4,10 +4,8 @@
 #include "Error.h"
 #include "FileNames.h"
 
-#include <QDir>
 #include <QFile>
 #include <QtGlobal>
-
 
 namespace kadrix {
 

@@ -44,10 +44,6 @@ QIcon Swatch(const QColor& color)
     return QIcon(pixmap);
 }
 
-} // namespace
-
-namespace {
-
 // A height in the stored pixels. Where those are the screen's own, Qt's
 // whole logical pixels cannot say every one of them (26 at 1.5 is 17.33): the
 // height is given in points, which Qt keeps as they are.
