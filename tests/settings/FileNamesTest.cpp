@@ -69,19 +69,19 @@ class FileNamesTyped : public ::testing::TestWithParam<TypedName> {};
 TEST_P(FileNamesTyped, AreFullPathsAsTheSystemTakesThem)
 {
     const TypedName& c = GetParam();
-    EXPECT_EQ(kadrix::AbsoluteName(c.typed, QStringLiteral("/work")), kWindows ? c.onWindows : c.elsewhere);
+    EXPECT_EQ(kadrix::AbsoluteName(c.typed, QStringLiteral("/home/anna")), kWindows ? c.onWindows : c.elsewhere);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     FileNames, FileNamesTyped,
-    ::testing::Values(TypedName{"Relative", "texts/../a.txt", "/work/a.txt", "/work/a.txt"},
-                      TypedName{"Drive", "C:\\texts\\..\\a.txt", "C:/a.txt", "/work/C:\\texts\\..\\a.txt"},
+    ::testing::Values(TypedName{"Relative", "texts/../a.txt", "/home/anna/a.txt", "/home/anna/a.txt"},
+                      TypedName{"Drive", "C:\\texts\\..\\a.txt", "C:/a.txt", "/home/anna/C:\\texts\\..\\a.txt"},
                       // Windows takes it as it stands: ".." is a name there, and
                       // the dot at the end stays.
                       TypedName{"Verbatim", "\\\\?\\C:\\texts\\..\\dot.", "\\\\?\\C:\\texts\\..\\dot.",
-                                "/work/\\\\?\\C:\\texts\\..\\dot."},
+                                "/home/anna/\\\\?\\C:\\texts\\..\\dot."},
                       TypedName{"VerbatimShare", "\\\\?\\UNC\\server\\share\\blank ",
-                                "\\\\?\\UNC\\server\\share\\blank ", "/work/\\\\?\\UNC\\server\\share\\blank "}),
+                                "\\\\?\\UNC\\server\\share\\blank ", "/home/anna/\\\\?\\UNC\\server\\share\\blank "}),
     [](const ::testing::TestParamInfo<TypedName>& info) { return std::string(info.param.name); });
 
 // Linux's names: bytes that are UTF-8 read as their text, every other byte
