@@ -1,12 +1,11 @@
 #include "CommandLine.h"
 
+#include "Console.h"
 #include "Error.h"
+#include "FileNames.h"
 
-#include <QDir>
 #include <QFile>
 #include <QtGlobal>
-
-#include <cstdio>
 
 namespace kadrix {
 
@@ -58,8 +57,7 @@ bool AnswerInfoOption(int argc, char** argv)
     const std::optional<QString> text = InfoText(arguments);
     if (!text)
         return false;
-    std::fputs(text->toUtf8().constData(), stdout);
-    std::fflush(stdout);
+    TellUser(Answer::Output, text->toStdString());
     return true;
 }
 
@@ -88,7 +86,7 @@ std::optional<QString> TakeFrameLog(QStringList& arguments, const QString& curre
         for (qsizetype j = i; j < arguments.size() && arguments[j] != kEndOfOptions; ++j)
             if (arguments[j] == option || arguments[j].startsWith(option + QLatin1Char('=')))
                 throw Error("--frame-log is given more than once");
-        return QDir::cleanPath(QDir(currentDir).absoluteFilePath(name));
+        return AbsoluteName(name, currentDir);
     }
     return std::nullopt;
 }
@@ -106,7 +104,7 @@ std::optional<QString> StartFile(const QStringList& arguments, const QString& cu
     const QString& name = names.first();
     if (name.isEmpty())
         return name;
-    return QDir::cleanPath(QDir(currentDir).absoluteFilePath(name));
+    return AbsoluteName(name, currentDir);
 }
 
 } // namespace kadrix

@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "CommandLine.h"
+#include "Console.h"
 #include "EndSignals.h"
 #include "Error.h"
 #include "ErrorReport.h"
@@ -14,9 +15,9 @@
 #include <QSessionManager>
 #include <QTimer>
 
-#include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -54,7 +55,7 @@ int main(int argc, char* argv[])
             }
         } catch (const kadrix::Error& e) {
             // A mistake on the command line: said where it was typed.
-            std::fprintf(stderr, "Kadrix: %s\n", e.what());
+            kadrix::TellUser(kadrix::Answer::Error, std::string("Kadrix: ") + e.what() + "\n");
             status = 2;
             return;
         }

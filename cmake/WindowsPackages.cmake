@@ -23,4 +23,29 @@ elseif(CPACK_GENERATOR STREQUAL "NSIS")
   DeleteRegKey SHCTX "Software\Classes\Applications\Kadrix.exe"
   System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 ]=])
+    # Apps & features: the size of the installed folder in KiB, and no
+    # Modify or Repair, as DWORDs, the type Windows' own entries have (CPack
+    # writes the last two as strings).
+    string(APPEND CPACK_NSIS_DEFINES "\n!include FileFunc.nsh")
+    string(APPEND CPACK_NSIS_EXTRA_INSTALL_COMMANDS [=[
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD SHCTX "@uninstall@" "EstimatedSize" $0
+  WriteRegDWORD SHCTX "@uninstall@" "NoModify" 1
+  WriteRegDWORD SHCTX "@uninstall@" "NoRepair" 1
+]=])
+    # The key the installer keeps its own values in goes first, so that the
+    # company's key above it goes too when nothing is left in it (/ifempty:
+    # no value and no subkey). Where the installer wrote into the user's
+    # part of the registry, the user's settings keep it.
+    string(APPEND CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS [=[
+  DeleteRegKey SHCTX "Software\@vendor@\@installer@"
+  DeleteRegKey /ifempty SHCTX "Software\@vendor@"
+]=])
+    foreach(commands CPACK_NSIS_EXTRA_INSTALL_COMMANDS CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS)
+        string(REPLACE "@uninstall@"
+            "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${CPACK_PACKAGE_INSTALL_REGISTRY_KEY}"
+            ${commands} "${${commands}}")
+        string(REPLACE "@vendor@" "${CPACK_PACKAGE_VENDOR}" ${commands} "${${commands}}")
+        string(REPLACE "@installer@" "${CPACK_PACKAGE_INSTALL_REGISTRY_KEY}" ${commands} "${${commands}}")
+    endforeach()
 endif()

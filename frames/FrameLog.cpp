@@ -6,6 +6,8 @@
 #include "FrameTimer.h"
 #include "RefreshClock.h"
 
+#include <QDir>
+
 namespace kadrix {
 namespace {
 
@@ -35,7 +37,7 @@ void RefuseLogOver(const QString& path, std::initializer_list<NotTheLog> files)
 {
     for (const NotTheLog& file : files)
         if (!file.path.isEmpty() && SameFile(path, file.path))
-            throw Error("the frame log " + path.toStdString() + " is " + file.what + ", which it would overwrite");
+            throw Error("the frame log " + QDir::toNativeSeparators(path).toStdString() + " is " + file.what + ", which it would overwrite");
 }
 
 FrameLog::FrameLog(const QString& path, FrameTimer* timer, QObject* parent)

@@ -2,6 +2,7 @@
 
 #include "Error.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <windows.h>
@@ -20,7 +21,7 @@ FrameLogFile::FrameLogFile(const QString& path) : system_(std::make_unique<Syste
     system_->file.setFileName(path);
     // A text file of Windows', with CR LF.
     if (!system_->file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        throw Error("Cannot write the frame log " + path.toStdString() + ": " +
+        throw Error("Cannot write the frame log " + QDir::toNativeSeparators(path).toStdString() + ": " +
                     system_->file.errorString().toStdString());
 }
 

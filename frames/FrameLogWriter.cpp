@@ -2,6 +2,7 @@
 
 #include "FrameLogFile.h"
 
+#include <QDir>
 #include <QtGlobal>
 
 #include <atomic>
@@ -80,11 +81,11 @@ struct FrameLogWriter::Shared {
                 continue;
             case FrameLogFile::Outcome::Gone:
                 gone = true;
-                Say("the frame log " + path.toStdString() + " lost its reader (" + result.error +
+                Say("the frame log " + QDir::toNativeSeparators(path).toStdString() + " lost its reader (" + result.error +
                     "): the rows from here on are lost");
                 return false;
             case FrameLogFile::Outcome::Failed:
-                Say("cannot write the frame log " + path.toStdString() + ": " + result.error +
+                Say("cannot write the frame log " + QDir::toNativeSeparators(path).toStdString() + ": " + result.error +
                     ": the rows it does not take are lost");
                 return false;
             }

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <QtMath>
+#include <qpa/qplatformscreen.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,7 +24,84 @@ namespace {
 constexpr int kTitleGrip = 48;
 constexpr int kTitleHeightWithoutFrame = 24;
 
+// A screen in Qt's logical pixels and in the stored ones. Qt keeps a screen's
+// corner where the window system has it and scales what lies beyond it; only
+// its platform screen knows the size in the screen's own pixels exactly (at
+// 1.5 a screen 1024 pixels wide is 683 logical ones, which make 1024.5).
+struct ScreenPixels {
+    QRect logical;
+    QRect stored;
+    qreal scale;
+
+    QPoint ToStored(QPoint p) const
+    {
+        return stored.topLeft() + (p - logical.topLeft()) * scale;
+    }
+    QPoint FromStored(QPoint p) const
+    {
+        return logical.topLeft() + (p - stored.topLeft()) / scale;
+    }
+};
+
+ScreenPixels PixelsOf(const QScreen* screen)
+{
+    const QRect logical = screen->geometry();
+    if (!StoresScreenPixels() || !screen->handle())
+        return {logical, logical, 1};
+    return {logical, screen->handle()->geometry(), screen->devicePixelRatio()};
+}
+
+// The primary screen first.
+QList<ScreenPixels> AllScreenPixels()
+{
+    QList<ScreenPixels> screens;
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        screens << PixelsOf(primary);
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen != QGuiApplication::primaryScreen())
+            screens << PixelsOf(screen);
+    return screens;
+}
+
+// A rectangle mapped by the screen its centre is on (the primary one when
+// none shows it), from the one pixels to the other.
+QRect Mapped(const QRect& rect, QRect ScreenPixels::*from, QPoint (ScreenPixels::*map)(QPoint) const)
+{
+    const QList<ScreenPixels> screens = AllScreenPixels();
+    if (screens.isEmpty())
+        return rect;
+    const auto on = std::find_if(screens.begin(), screens.end(),
+                                 [&](const ScreenPixels& screen) { return (screen.*from).contains(rect.center()); });
+    const ScreenPixels& screen = on != screens.end() ? *on : screens.first();
+    if (screen.scale == 1)
+        return rect;
+    const QPoint beyond = rect.topLeft() + QPoint(rect.width(), rect.height());
+    return QRect((screen.*map)(rect.topLeft()), (screen.*map)(beyond) - QPoint(1, 1));
+}
+
+QRect ToStored(const QRect& logical)
+{
+    return Mapped(logical, &ScreenPixels::logical, &ScreenPixels::ToStored);
+}
+
+QRect FromStored(const QRect& stored)
+{
+    return Mapped(stored, &ScreenPixels::stored, &ScreenPixels::FromStored);
+}
+
 } // namespace
+
+qreal StoredPixelScale()
+{
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary && StoresScreenPixels() ? primary->devicePixelRatio() : 1;
+}
+
+int StoredPixelsPerInch()
+{
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? qRound(primary->logicalDotsPerInchY() * StoredPixelScale()) : 96;
+}
 
 // The words can be anything a damaged file holds, so the work is done in 64
 // bits: a window of 2000000000 pixels would ask for gigabytes of backing
@@ -285,6 +363,10 @@ WindowPlacement DesktopPlacement::Placement() const
     // the window's.
     if (!placesItself_)
         placement.normalRect.moveTopLeft(outerWanted_.topLeft());
+    // In the pixels stored; the stored rectangle where it still stands.
+    placement.normalRect = storedWanted_.isValid() && FromStored(storedWanted_) == placement.normalRect
+                               ? storedWanted_
+                               : ToStored(placement.normalRect);
     return placement;
 }
 
@@ -308,15 +390,21 @@ void DesktopPlacement::HoldToScreens()
 
 // A window closed across two monitors comes back with only its lower part on
 // the one left: without its title bar the user could not move it. With no
-// screen to measure it against, the designed rectangle stays.
+// screen to measure it against, the designed rectangle stays. The numbers
+// are judged in the pixels they were stored in.
 void DesktopPlacement::ApplyNormalRect(const StoredRect& stored)
 {
-    const QList<QRect> screens = ScreenRects();
+    QList<QRect> screens;
+    for (const ScreenPixels& screen : AllScreenPixels())
+        screens << screen.stored;
     const std::optional<QRect> rect = OnSomeScreen(stored, screens);
     if (!rect)
         return;
-    const int title = qRound(WindowFrame(window_).top() / Scale());
-    SetOuterRect(WithTitleBarReachable(*rect, title > 0 ? title : kTitleHeightWithoutFrame, screens));
+    const qreal scale = StoredPixelScale();
+    const int title = qRound(WindowFrame(window_).top() / Scale() * scale);
+    storedWanted_ =
+        WithTitleBarReachable(*rect, title > 0 ? title : qRound(kTitleHeightWithoutFrame * scale), screens);
+    SetOuterRect(FromStored(storedWanted_));
 }
 
 QSize DesktopPlacement::ScreenSize() const
@@ -324,13 +412,14 @@ QSize DesktopPlacement::ScreenSize() const
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return {};
+    if (StoresScreenPixels())
+        return PixelsOf(screen).stored.size();
     return NativeScreenSize().value_or(screen->size() * screen->devicePixelRatio());
 }
 
 int DesktopPlacement::PixelsPerInch() const
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? qRound(screen->logicalDotsPerInchY()) : 96;
+    return StoredPixelsPerInch();
 }
 
 QList<QRect> DesktopPlacement::ScreenRects() const

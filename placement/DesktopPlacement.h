@@ -19,6 +19,18 @@ namespace kadrix {
 // stands: a native Wayland client can do neither.
 bool PlatformPlacesWindows(const QString& platformName);
 
+// The pixels a window's placement and the caption's font height are stored
+// in. Windows programs store them in the screen's own pixels, at the screen's
+// own pixels per inch (144 at 150 %), and so does Kadrix there; elsewhere
+// they are Qt's logical pixels at Qt's pixels per inch, which a scale factor
+// leaves at 96. (DesktopPlacementWin.cpp, DesktopPlacementPosix.cpp)
+bool StoresScreenPixels();
+// How many stored pixels one of Qt's logical pixels is on the primary
+// screen: its device pixel ratio where the screen's own are stored, else 1.
+qreal StoredPixelScale();
+// The pixels per inch of the stored pixels on the primary screen.
+int StoredPixelsPerInch();
+
 // Where a stored rectangle may stand: cut to what the screens together can
 // show, at least a pixel each way, and moved onto the primary screen when no
 // screen shows it any more. The screens are in the window's coordinates, the
@@ -53,7 +65,7 @@ public:
     void ApplyNormalRect(const StoredRect& stored) override;
     QSize ScreenSize() const override;
     int PixelsPerInch() const override;
-    QList<QRect> ScreenRects() const; // the primary screen first
+    QList<QRect> ScreenRects() const; // the primary screen first, logical pixels
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -92,6 +104,10 @@ private:
     bool frameWatched_ = false;
     // The outer rectangle the window last had in its normal state.
     QRect normalOuter_;
+    // The stored rectangle last applied, in stored pixels: the one stored
+    // again while the window stands there, where logical pixels cannot say
+    // every stored one.
+    QRect storedWanted_;
 };
 
 // What only the window system tells, where it does (DesktopPlacementX11.cpp,

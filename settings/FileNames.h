@@ -23,6 +23,13 @@ QByteArray BytesOfName(const QString& name);
 // it is, since "\" is a character of Linux names.
 QString NativeName(const QString& name);
 
+// A name the user typed (on the command line) made a full path against
+// currentDir, "." and ".." resolved. On Windows a name in the \\?\ form is
+// kept exactly as it stands, as Windows itself takes it: only that form names
+// a file ending in a dot or a blank, and a path beyond 260 characters where
+// the machine does not let long paths through.
+QString AbsoluteName(const QString& name, const QString& currentDir);
+
 // True when the name holds bytes that are no text (see above).
 bool HasRawBytes(const QString& name);
 

@@ -1,5 +1,7 @@
 #include "FileNames.h"
 
+#include <QDir>
+
 namespace kadrix {
 
 QString NameFromBytes(const QByteArray& bytes)
@@ -15,6 +17,11 @@ QByteArray BytesOfName(const QString& name)
 QString NativeName(const QString& name)
 {
     return name;
+}
+
+QString AbsoluteName(const QString& name, const QString& currentDir)
+{
+    return QDir::cleanPath(QDir(currentDir).absoluteFilePath(name));
 }
 
 NameCase FileSystemNameCase()

@@ -87,7 +87,16 @@ std::optional<QString> SettingsStore::Read(const QString& section, const QString
         return std::nullopt;
     // From the registry Qt reads REG_SZ and REG_EXPAND_SZ as text, REG_DWORD
     // and REG_QWORD as numbers and REG_MULTI_SZ as a list, so those are told
-    // apart; REG_BINARY and REG_NONE it reads as text too.
+    // apart here; REG_BINARY and REG_NONE it reads as text too, and a value
+    // with no data as what its type would hold, so the registry is asked.
+    switch (SystemValueKind(FileName(), section, name)) {
+    case SystemValue::NoData:
+        return QString();
+    case SystemValue::NotText:
+        throw Error(QStringLiteral("Invalid data type for '%1'").arg(name).toStdString());
+    case SystemValue::AsQtReadsIt:
+        break;
+    }
     const QVariant value = settings_->value(key);
     switch (value.typeId()) {
     case QMetaType::QString:
@@ -144,7 +153,8 @@ void SettingsStore::WriteName(const QString& section, const QString& name, const
 std::optional<QString> SettingsStore::ReadName(const QString& section, const QString& name) const
 {
     const QString key = Key(section, name);
-    if (settings_ && settings_->contains(key)) {
+    if (settings_ && settings_->contains(key) &&
+        SystemValueKind(FileName(), section, name) == SystemValue::AsQtReadsIt) {
         const QVariant value = settings_->value(key);
         if (value.typeId() == QMetaType::QByteArray && !value.toByteArray().isEmpty())
             return NameFromBytes(value.toByteArray());

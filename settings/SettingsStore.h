@@ -35,6 +35,14 @@ QString UserSettingsFolder();
 // too, before any is read; nothing to do where the store is no file.
 void KeepQtSettingsInUserFolder();
 
+// What the system's own store says of a value where Qt would read it
+// otherwise: a registry value with no data, which is an empty text whatever
+// its type, and one of a type that holds no text (REG_BINARY, REG_NONE),
+// which Qt reads as UTF-16 text anyway. A file's values are all text, read
+// as Qt reads them. storePath is FileName() of the store.
+enum class SystemValue { AsQtReadsIt, NoData, NotText };
+SystemValue SystemValueKind(const QString& storePath, const QString& section, const QString& name);
+
 // The per-user store: one key (a QSettings file, the registry on Windows)
 // named after the company word and the program, holding sections of text
 // values. Errors are raised as kadrix::Error.

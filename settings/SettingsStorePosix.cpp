@@ -217,4 +217,9 @@ void SettingsStore::WriteOut()
         FailToWrite();
 }
 
+SystemValue SystemValueKind(const QString&, const QString&, const QString&)
+{
+    return SystemValue::AsQtReadsIt;
+}
+
 } // namespace kadrix

@@ -1,6 +1,7 @@
 #include "LabelFontDialog.h"
 
 #include "Colors.h"
+#include "DesktopPlacement.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -43,6 +44,17 @@ QIcon Swatch(const QColor& color)
     return QIcon(pixmap);
 }
 
+// A height in the stored pixels. Where those are the screen's own, Qt's
+// whole logical pixels cannot say every one of them (26 at 1.5 is 17.33): the
+// height is given in points, which Qt keeps as they are.
+void SetPixelHeight(QFont& font, int pixels)
+{
+    if (StoredPixelScale() == 1)
+        font.setPixelSize(pixels);
+    else
+        font.setPointSizeF(pixels * 72.0 / StoredPixelsPerInch());
+}
+
 } // namespace
 
 QFont ToQFont(const FontProps& props)
@@ -50,16 +62,16 @@ QFont ToQFont(const FontProps& props)
     QFont font(props.Name);
     // A height from a damaged settings file would ask the font engine for
     // glyphs of any size; beyond a screen's height there is nothing to see.
-    constexpr int kLargest = 2048;
-    const int height = props.Height == 0 ? 16 : std::clamp(props.Height, -kLargest, kLargest);
+    const int largest = qRound(2048 * StoredPixelScale());
+    const int height = props.Height == 0 ? qRound(16 * StoredPixelScale()) : std::clamp(props.Height, -largest, largest);
     if (height < 0) {
-        font.setPixelSize(-height);
+        SetPixelHeight(font, -height);
     } else {
         // A positive height is the whole cell, internal leading included.
-        font.setPixelSize(height);
-        const int cell = QFontMetrics(font).ascent() + QFontMetrics(font).descent();
+        SetPixelHeight(font, height);
+        const qreal cell = (QFontMetrics(font).ascent() + QFontMetrics(font).descent()) * StoredPixelScale();
         if (cell > 0)
-            font.setPixelSize(std::max(1, int(std::lround(double(height) * height / cell))));
+            SetPixelHeight(font, std::max(1, int(std::lround(double(height) * height / cell))));
     }
     font.setBold(props.Style & fsBold);
     font.setItalic(props.Style & fsItalic);
@@ -88,7 +100,7 @@ FontProps FromQFont(const QFont& font, TColor color, int pixelsPerInch)
     props.Charset = kDefaultCharset;
     props.Pitch = FontPitch::Default;
     if (font.pixelSize() > 0)
-        props.Height = -font.pixelSize();
+        props.Height = -qRound(font.pixelSize() * StoredPixelScale());
     else
         props.SetSize(int(std::lround(font.pointSizeF())));
     props.Style = (font.bold() ? fsBold : 0u) | (font.italic() ? fsItalic : 0u) |
@@ -100,7 +112,9 @@ LabelFontDialog::LabelFontDialog(QWidget* parent)
     : QDialog(parent), picker_(new QFontDialog(this)), colorBox_(new QComboBox(this))
 {
     setWindowTitle(QStringLiteral("Шрифт"));
-    font_.Height = -11;
+    // MS Sans Serif of 8 points, 11 pixels at 96 per inch.
+    font_.PixelsPerInch = StoredPixelsPerInch();
+    font_.Height = MulDiv(-11, font_.PixelsPerInch, 96);
     font_.Style = 0;
 
     picker_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);

@@ -72,7 +72,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 
     Label = new CaptionLabel(this);
     setCentralWidget(Label);
-    labelFont_.PixelsPerInch = std::max(1, logicalDpiY());
+    labelFont_.PixelsPerInch = std::max(1, StoredPixelsPerInch());
     labelFont_.SetSize(kFirstLabelFontSize);
     SetLabelFont(labelFont_);
 

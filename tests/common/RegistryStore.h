@@ -8,7 +8,7 @@
 // A value in the text becomes a REG_SZ of what stands after "=" (quotes
 // around the whole value removed), except for the marks that make the other
 // types a registry value can have: @Dword(n), @Qword(n), @MultiSz(a|b|...),
-// @Binary(hex digits), @None() and @EmptyDword().
+// @Binary(hex digits), @None(hex digits), @ExpandSz(text) and @EmptyDword().
 
 #include <QByteArray>
 #include <QList>
@@ -82,7 +82,9 @@ inline bool WriteValue(HKEY key, const QString& name, QString value)
     if (mark("@Binary", &inner))
         return SetValue(key, name, REG_BINARY, QByteArray::fromHex(inner.toLatin1()));
     if (mark("@None", &inner))
-        return SetValue(key, name, REG_NONE, QByteArray());
+        return SetValue(key, name, REG_NONE, QByteArray::fromHex(inner.toLatin1()));
+    if (mark("@ExpandSz", &inner))
+        return SetValue(key, name, REG_EXPAND_SZ, Utf16(inner));
     if (mark("@EmptyDword", &inner))
         return SetValue(key, name, REG_DWORD, QByteArray());
     if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))

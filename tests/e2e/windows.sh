@@ -34,28 +34,6 @@ portable=$(find "$build" -maxdepth 1 -name 'Kadrix-*-win64-portable.zip' | head 
 
 wine_session_start windows
 
-# usage: wait_near_rect ID "X Y WIDTH HEIGHT" WHAT
-# Kadrix places the frame Windows reports; under Wine the X11 window
-# manager draws a frame of its own, a few pixels off it. The rectangle the
-# test sees is that one, so it may be off by as much.
-wait_near_rect()
-{
-    local deadline=$((SECONDS + SESSION_WAIT)) want have i off
-    read -ra want <<<"$2"
-    while :; do
-        outer_rect "$1"
-        read -ra have <<<"$OUTER_RECT"
-        off=0
-        for i in 0 1 2 3; do
-            [ "${have[i]}" -lt $((want[i] - 4)) ] || [ "${have[i]}" -gt $((want[i] + 4)) ] && off=1
-        done
-        [ "$off" -eq 0 ] && return 0
-        kadrix_alive
-        [ "$SECONDS" -lt "$deadline" ] || session_fail "$3: the window stands at $OUTER_RECT, not near $2"
-        sleep 0.1
-    done
-}
-
 key=HKCU\\Software\\Orvanta\\Kadrix\\TMainForm
 
 # Two lines and no LF at the end: the caption shows them in turn, with no
@@ -95,8 +73,14 @@ value=$(registry_value "$key" "NormPos(1024x768)")
 [ "$value" = 168,108,712,248 ] || session_fail "NormPos(1024x768) holds \"$value\""
 expect_recent "$(win_path "$play")"
 
-session_step "a stored place, then a second start"
+session_step "a stored place and values of other types, then a second start"
 "$WINE" reg add "$key" /v NormPos /t REG_SZ /d 200,150,744,290 /f >/dev/null 2>&1 ||
+    session_fail "reg add failed"
+# As a user's hex editor or another program may leave them: a name as
+# UTF-16 bytes, which is no text, and a number as an expandable string.
+"$WINE" reg add "$key" /v Label_FontName /t REG_BINARY /d 44006a0056000000 /f >/dev/null 2>&1 ||
+    session_fail "reg add failed"
+"$WINE" reg add "$key" /v Timer_Interval /t REG_EXPAND_SZ /d 1000 /f >/dev/null 2>&1 ||
     session_fail "reg add failed"
 "$WINE" reg delete "$key" /v "NormPos(1024x768)" /f >/dev/null 2>&1
 kadrix_start_wine "$folder/Kadrix.exe"
@@ -163,6 +147,13 @@ sleep 1
 x xdotool key --clearmodifiers Tab Return || session_fail "xdotool cannot type"
 sleep 1
 close_with_alt_f4
+session_step "every value written back as REG_SZ"
+types=$("$WINE" reg query "$key" | tr -d '\r' | awk 'NF >= 2 && $2 != "REG_SZ" { print $1 "=" $2 }')
+[ -z "$types" ] || session_fail "values of other types after the close: $(printf '%s' "$types" | tr '\n' ' ')"
+for name in Label_FontName Timer_Interval; do
+    value=$(registry_value "$key" "$name")
+    [ "$value" = "${expected[$name]}" ] || session_fail "$name holds \"$value\", not \"${expected[$name]}\""
+done
 
 session_step "the portable zip: the folder's files, which run where they are unpacked"
 [ -n "$portable" ] || session_fail "no portable zip in $build"
@@ -180,6 +171,28 @@ close_with_alt_f4
 if [ -z "$installer" ]; then
     session_fail "no installer in $build"
 fi
+session_step "the installer's licence page: the program's licence"
+WINDOWS_PROBE=$build/tests/e2e/WindowsProbe.exe
+"$WINE" "$installer" >>"$SESSION_DIR/installer.log" 2>&1 &
+installer_pid=$!
+wait_window_text "Kadrix Setup" "Button: &Next >"
+press_button "Kadrix Setup" "&Next >"
+wait_window_text "Kadrix Setup" "Static: License Agreement"
+licence=$(windows_probe texts "Kadrix Setup" | tr '\r' '\n' | sed -n '/^RichEdit20W: /,$p')
+for line in "GNU GENERAL PUBLIC LICENSE" "Version 3, 29 June 2007" "END OF TERMS AND CONDITIONS"; do
+    printf '%s\n' "$licence" | grep -qF -- "$line" ||
+        session_fail "the licence page does not say \"$line\": $(printf '%s' "$licence" | head -n 3 | tr '\n' '|')"
+done
+press_button "Kadrix Setup" "Cancel"
+wait_window_text "Kadrix Setup" "Button: &Yes"
+press_button "Kadrix Setup" "&Yes"
+deadline=$((SECONDS + SESSION_WAIT))
+while kill -0 "$installer_pid" 2>/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || session_fail "the installer did not end on Cancel"
+    sleep 0.2
+done
+wait "$installer_pid"
+
 # The user's own choice for text files, which the installer must not touch.
 text_files_before=$(registry_export 'HKCR\.txt')
 session_step "installing silently with $(basename "$installer")"
@@ -187,8 +200,38 @@ program_files=$WINEPREFIX/drive_c/Program\ Files/Kadrix
 timeout 120 "$WINE" "$installer" /S >>"$SESSION_DIR/installer.log" 2>&1 || session_fail "the installer failed"
 [ -f "$program_files/Kadrix.exe" ] || session_fail "no Kadrix.exe in Program Files"
 find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name 'Kadrix.lnk' | grep -q . || session_fail "no Start menu shortcut"
-{ "$WINE" reg query "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kadrix Setup" || "$WINE" reg query "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kadrix Setup"; } >/dev/null 2>&1 ||
-    session_fail "no entry in Apps & features"
+# Where an administrator's installer writes, as under Wine; a user's writes
+# the same into HKCU.
+root=
+for hive in HKLM HKCU; do
+    "$WINE" reg query "$hive\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kadrix Setup" >/dev/null 2>&1 && root=$hive && break
+done
+[ -n "$root" ] || session_fail "no entry in Apps & features"
+session_step "the entry in Apps & features"
+uninstall_key="$root\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kadrix Setup"
+# usage: dword_value KEY NAME
+# A REG_DWORD's number in decimal, or "<TYPE>" for a value of another type.
+dword_value()
+{
+    local type value
+    read -r type value < <("$WINE" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
+        awk -v name="$2" '$1 == name { print $2, $3 }')
+    if [ "$type" = REG_DWORD ]; then
+        echo $((value))
+    else
+        echo "<$type>"
+    fi
+}
+for name in NoModify NoRepair; do
+    [ "$(dword_value "$uninstall_key" "$name")" = 1 ] ||
+        session_fail "$name holds $("$WINE" reg query "$uninstall_key" /v "$name" 2>&1 | tr -d '\r' | grep "$name")"
+done
+size=$(dword_value "$uninstall_key" EstimatedSize)
+installed=$(find "$program_files" -type f -printf '%s\n' | awk '{ s += $1 } END { print int(s / 1024) }')
+if [ "$size" = "<REG_DWORD>" ] || [ "$size" -lt $((installed - 1)) ] || [ "$size" -gt $((installed + 1)) ]; then
+    session_fail "EstimatedSize holds \"$size\", not the $installed KiB installed"
+fi
+"$WINE" reg query "$root\\Software\\Orvanta\\Kadrix Setup" >/dev/null 2>&1 || session_fail "no key of the installer's own"
 
 kadrix_start_wine "$program_files/Kadrix.exe"
 wait_near_rect "$MAIN_WINDOW" "200 150 544 140" "the installed program"
@@ -239,6 +282,13 @@ done
 [ "$(registry_value "$key" Timer_Interval)" = 1000 ] || session_fail "the uninstaller removed the settings"
 expect_recent "$(win_path "$play")" "$(win_path "$greeting")"
 ! "$WINE" reg query "$open_with" >/dev/null 2>&1 || session_fail "the uninstaller left $open_with"
+! "$WINE" reg query "$uninstall_key" >/dev/null 2>&1 || session_fail "the uninstaller left $uninstall_key"
+# Its own key, and the company's above it when nothing is left in it: in
+# HKLM, where the user's settings are not.
+left=$root\\Software\\Orvanta
+[ "$root" = HKLM ] || left="$left\\Kadrix Setup"
+! "$WINE" reg query "$left" >/dev/null 2>&1 ||
+    session_fail "the uninstaller left $("$WINE" reg query "$left" /s 2>&1 | tr -d '\r' | tr '\n' '|')"
 [ "$(registry_export 'HKCR\.txt')" = "$text_files_before" ] || session_fail "the uninstaller changed .txt"
 
 session_step "playing at 40 ms with a frame log"

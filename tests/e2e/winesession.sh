@@ -85,6 +85,59 @@ registry_default()
     "$WINE" reg query "$1" /ve 2>/dev/null | tr -d '\r' | sed -n 's/^    (Default)    REG_SZ    //p'
 }
 
+# usage: wait_near_rect ID "X Y WIDTH HEIGHT" WHAT ["SLACK..."]
+# Kadrix places the frame Windows reports; under Wine the X11 window
+# manager draws a frame of its own, a few pixels off it (4 each way unless
+# told). The rectangle the test sees is that one, so it may be off by as
+# much.
+wait_near_rect()
+{
+    local deadline=$((SECONDS + SESSION_WAIT)) want have slack i off
+    read -ra want <<<"$2"
+    read -ra slack <<<"${4:-4 4 4 4}"
+    while :; do
+        outer_rect "$1"
+        read -ra have <<<"$OUTER_RECT"
+        off=0
+        for i in 0 1 2 3; do
+            [ "${have[i]}" -lt $((want[i] - slack[i])) ] || [ "${have[i]}" -gt $((want[i] + slack[i])) ] && off=1
+        done
+        [ "$off" -eq 0 ] && return 0
+        kadrix_alive
+        [ "$SECONDS" -lt "$deadline" ] || session_fail "$3: the window stands at $OUTER_RECT, not near $2"
+        sleep 0.1
+    done
+}
+
+# usage: windows_probe MODE ARGUMENT...
+# What tests/e2e/WindowsProbe.cpp (WINDOWS_PROBE) sees, without the CRs of
+# Windows' line ends; its status.
+windows_probe()
+{
+    local status
+    timeout 120 "$WINE" "$WINDOWS_PROBE" "$@" >"$SESSION_DIR/probe.out" 2>>"$SESSION_DIR/probe.log"
+    status=$?
+    tr -d '\r' <"$SESSION_DIR/probe.out"
+    return "$status"
+}
+
+# usage: wait_window_text TITLE TEXT
+# Until a window whose title starts with TITLE shows a control holding TEXT.
+wait_window_text()
+{
+    local deadline=$((SECONDS + SESSION_WAIT * 2))
+    until windows_probe texts "$1" | grep -qF -- "$2"; do
+        [ "$SECONDS" -lt "$deadline" ] || session_fail "no window \"$1\" shows \"$2\""
+        sleep 0.2
+    done
+}
+
+# usage: press_button TITLE BUTTON
+press_button()
+{
+    windows_probe click "$1" "$2" >/dev/null || session_fail "no button \"$2\" in a window \"$1\""
+}
+
 close_with_alt_f4()
 {
     session_step "closing with Alt+F4"

@@ -152,3 +152,44 @@ TEST(FileApi, ReadsAFileThatAnotherProgramGoesOnWriting)
     in.Close();
     EXPECT_FALSE(in.AnyFlag());
 }
+
+// Windows takes a name in the \\?\ form as it stands. Only that form names a
+// file whose name ends in a dot or a blank (elsewhere Windows drops them), and
+// a path beyond 260 characters where the machine does not let long paths
+// through; the engine hands it on to the system unchanged.
+TEST(FileApi, OpensNamesOnlyTheVerbatimFormReaches)
+{
+    TempDir dir;
+    const std::wstring verbatim = L"\\\\?\\" + std::filesystem::absolute(dir.Path()).wstring();
+    std::vector<std::wstring> folders{verbatim};
+    while (folders.back().size() < 300) {
+        folders.push_back(folders.back() + L"\\" + std::wstring(40, L'd'));
+        ASSERT_TRUE(::CreateDirectoryW(folders.back().c_str(), nullptr));
+    }
+    const std::wstring& deep = folders.back();
+    const std::wstring names[] = {verbatim + L"\\dot.", verbatim + L"\\blank ", deep + L"\\long.txt"};
+    for (const std::wstring& name : names) {
+        const OtherHandle writer(
+            ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(writer.IsOpen());
+        ASSERT_TRUE(Append(writer.Get(), "line\n"));
+    }
+    for (const std::wstring& name : names) {
+        const std::string given = Utf8(std::filesystem::path(name));
+        SCOPED_TRACE(given);
+        InFile in;
+        in.Open(given);
+        EXPECT_TRUE(in.IsOpen());
+        EXPECT_EQ(ReadOne(in), "line");
+        in.Close();
+        // Without the prefix the dot and the blank go, and with them the file.
+        if (name.size() < MAX_PATH) {
+            InFile plain;
+            plain.Open(given.substr(4));
+            EXPECT_FALSE(plain.IsOpen());
+        }
+        ::DeleteFileW(name.c_str());
+    }
+    for (auto folder = folders.rbegin(); folder + 1 != folders.rend(); ++folder)
+        ::RemoveDirectoryW(folder->c_str());
+}

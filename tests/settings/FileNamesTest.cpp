@@ -44,8 +44,43 @@ INSTANTIATE_TEST_SUITE_P(
                       PathForm{"Cyrillic", QStringLiteral("C:/тексты/Привет мир.txt"),
                                QStringLiteral("C:\\тексты\\Привет мир.txt")},
                       PathForm{"LatinCjkAndEmoji", QStringLiteral("C:/Résumé 東京/😀.txt"),
-                               QStringLiteral("C:\\Résumé 東京\\😀.txt")}),
+                               QStringLiteral("C:\\Résumé 東京\\😀.txt")},
+                      PathForm{"Verbatim", "\\\\?\\C:\\texts\\dot.", "\\\\?\\C:\\texts\\dot."}),
     [](const ::testing::TestParamInfo<PathForm>& info) { return std::string(info.param.name); });
+
+// A name typed on the command line, made a full path against the current
+// folder.
+struct TypedName {
+    const char* name; // of the case
+    QString typed;
+    QString onWindows;
+    QString elsewhere;
+};
+
+void PrintTo(const TypedName& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FileNamesTyped : public ::testing::TestWithParam<TypedName> {};
+
+TEST_P(FileNamesTyped, AreFullPathsAsTheSystemTakesThem)
+{
+    const TypedName& c = GetParam();
+    EXPECT_EQ(kadrix::AbsoluteName(c.typed, QStringLiteral("/home/anna")), kWindows ? c.onWindows : c.elsewhere);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileNames, FileNamesTyped,
+    ::testing::Values(TypedName{"Relative", "texts/../a.txt", "/home/anna/a.txt", "/home/anna/a.txt"},
+                      TypedName{"Drive", "C:\\texts\\..\\a.txt", "C:/a.txt", "/home/anna/C:\\texts\\..\\a.txt"},
+                      // Windows takes it as it stands: ".." is a name there, and
+                      // the dot at the end stays.
+                      TypedName{"Verbatim", "\\\\?\\C:\\texts\\..\\dot.", "\\\\?\\C:\\texts\\..\\dot.",
+                                "/home/anna/\\\\?\\C:\\texts\\..\\dot."},
+                      TypedName{"VerbatimShare", "\\\\?\\UNC\\server\\share\\blank ",
+                                "\\\\?\\UNC\\server\\share\\blank ", "/home/anna/\\\\?\\UNC\\server\\share\\blank "}),
+    [](const ::testing::TestParamInfo<TypedName>& info) { return std::string(info.param.name); });
 
 // Linux's names: bytes that are UTF-8 read as their text, every other byte
 // kept as itself, so that the name comes back byte for byte.

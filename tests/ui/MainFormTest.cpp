@@ -23,6 +23,10 @@
 #include <climits>
 #include <memory>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 using kadrix::test::Captions;
 using kadrix::test::ErrorBox;
 using kadrix::test::ExpectErrorBox;
@@ -478,6 +482,33 @@ private slots:
         form->Open1->trigger();
         QTRY_COMPARE(form->windowTitle(), "Kadrix: " + path);
         QVERIFY(form->Timer->isActive());
+    }
+
+    // Windows takes a name typed in the \\?\ form as it stands: only that
+    // form reaches a file whose name ends in a dot.
+    void openDialogKeepsAVerbatimName()
+    {
+#ifdef Q_OS_WIN
+        const QString verbatim = QStringLiteral("\\\\?\\") + QDir::toNativeSeparators(dir.path()) + QStringLiteral("\\dot.");
+        const HANDLE file = ::CreateFileW(reinterpret_cast<const wchar_t*>(verbatim.utf16()), GENERIC_WRITE, 0,
+                                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        QVERIFY(file != INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        QVERIFY(::WriteFile(file, "dot\n", 4, &written, nullptr) && written == 4);
+        ::CloseHandle(file);
+        kadrix::test::WhenModal<QFileDialog>([&](QFileDialog* d) {
+            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(edit);
+            edit->setText(verbatim);
+            QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+        });
+        form->Open1->trigger();
+        QTRY_COMPARE(form->windowTitle(), "Kadrix: " + verbatim);
+        QVERIFY(form->Timer->isActive());
+        ::DeleteFileW(reinterpret_cast<const wchar_t*>(verbatim.utf16()));
+#else
+        QSKIP("a Windows form of name");
+#endif
     }
 
     void droppedFileOpens()
