@@ -81,14 +81,25 @@ void FrameLog::AfterLine(std::uint64_t lineNumber, bool shown)
     FollowClock();
     if (!headed_) {
         headed_ = true;
-        WriteText("# clock: " + (clock_ ? clock_->Name().toUtf8() : QByteArrayLiteral("timer only")) +
-                  "\nline\tscheduled\tpresented\ttime_ms\trefreshes\tmissed\tdrawn_ms\n");
+        WriteText(ClockLine() + "\nline\tscheduled\tpresented\ttime_ms\trefreshes\tmissed\tdrawn_ms\n");
+    } else if (clockLineDue_) {
+        row.clockLine = ClockLine();
     }
+    clockLineDue_ = false;
     row.awaiting = clock_ && clock_->ReportsPresentation();
     rows_.push_back(row);
     if (row.awaiting)
         clock_->AfterDrawing(row.frame, row.schedule.up.value_or(0));
     WriteReady(false);
+}
+
+QByteArray FrameLog::ClockLine() const
+{
+    QByteArray line = "# clock: " + (clock_ ? clock_->Name().toUtf8() : QByteArrayLiteral("timer only"));
+    const QString composition = composition_ ? composition_() : QString();
+    if (!composition.isEmpty())
+        line += "; " + composition.toUtf8();
+    return line;
 }
 
 FrameLog::Row* FrameLog::Find(std::uint64_t frame)
@@ -144,6 +155,8 @@ void FrameLog::Write(const Row& row, const Row* next)
     const bool missed = row.discarded || (row.presented && row.schedule.refresh
                                               ? *row.presented > *row.schedule.refresh
                                               : row.schedule.missed);
+    if (!row.clockLine.isEmpty())
+        WriteText(row.clockLine + '\n');
     ++lines_;
     missed_ += missed ? 1 : 0;
     const bool unseen = row.discarded || (stood && *stood == 0);
