@@ -114,7 +114,14 @@ wait_status '600000 мс( · [^·]+)? · нет файла'
 open_through_dialog "$text"
 wait_title "$MAIN_WINDOW" "Kadrix: $text"
 press space
-slow='600000 мс · ≈ [0-9]+-[0-9]+ кадр(а|ов)?, 600000 мс в среднем'
+# usage: on_the_display PACE: what the display makes of a pace of many
+# refreshes, a whole number of them or between two.
+on_the_display()
+{
+    printf '(≈ [0-9]+-[0-9]+ кадр(а|ов)?, %s мс в среднем|[0-9]+ кадр(а|ов)?)' "$1"
+}
+
+slow="600000 мс · $(on_the_display 600000)"
 wait_status "$slow · пауза · 0 %"
 settled_caption_shot "$shots/line-0.png"
 previous=$shots/line-0.png
@@ -130,7 +137,7 @@ settled_caption_shot "$shots/back-to-2.png"
 cmp -s "$shots/back-to-2.png" "$shots/line-2.png" || session_fail "Left did not show line 2 again"
 shot "$shots/paused.png" "$MAIN_WINDOW"
 press plus plus plus
-wait_status '599970 мс · ≈ [0-9]+-[0-9]+ кадр(а|ов)?, 599970 мс в среднем · строка 2 · пауза · '"$(percent 2)"' %'
+wait_status "599970 мс · $(on_the_display 599970) · строка 2 · пауза · $(percent 2) %"
 exit_through_menu
 
 sed -i 's/^Timer_Interval=.*/Timer_Interval=100/' "$store" || session_fail "cannot write $store"
