@@ -20,6 +20,12 @@ const char kHelp[] =
     "the first are ignored. A file that cannot be opened is reported in the error\n"
     "box. Put \"--\" before a FILE whose name starts with \"-\".\n"
     "\n"
+    "Keys in the window: space pauses and resumes, \"+\" and \"-\" change the pace\n"
+    "by 10 ms; while paused, Right shows the next line, Left the one before and\n"
+    "Home the first; F11 shows the caption alone on the whole screen, and F11 or\n"
+    "Esc leaves it. Настройки > Строка состояния shows the pace, the line, the\n"
+    "state and the share of the file read at the foot of the window.\n"
+    "\n"
     "  -h, --help         print this help and exit\n"
     "      --version      print the version and exit\n"
     "      --frame-log LOG\n"
@@ -27,7 +33,8 @@ const char kHelp[] =
     "                     the file, the display refresh it was timed for, the\n"
     "                     refresh it went up on and when (where the window system\n"
     "                     reports it), how many refreshes it stood, and whether it\n"
-    "                     missed its refresh\n"
+    "                     missed its refresh; its clock lines say how the window\n"
+    "                     reached the display (composited or not)\n"
     "\n"
     "Qt's own options work as well, such as -platform xcb or -style fusion.\n";
 

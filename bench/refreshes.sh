@@ -13,6 +13,7 @@
 #                          must be named Kadrix, whose settings it reads
 #   BENCH_QUICK=1          counts for 2 s a pace instead of 5, in one turn
 #   BENCH_PACES="MS ..."   the paces, 10 20 40 50 unless told
+#   BENCH_STATUS_LINE=1    plays with Kadrix's status line on
 #   BENCH_TURNS=N          counts each program N times at each pace, 3 unless
 #                          told: the CPU time a virtual machine reports of a
 #                          program varies by half from one count to the next
@@ -100,7 +101,8 @@ if [ -n "${BENCH_EARLIER-}" ]; then
     order=(kadrix earlier bare)
 fi
 for pace in $paces; do
-    printf '[TMainForm]\nTimer_Interval=%s\n' "$pace" >"$store" || session_fail "cannot write $store"
+    printf '[TMainForm]\nTimer_Interval=%s\nStatusBar_Visible=%s\n' "$pace" \
+        "$([ -n "${BENCH_STATUS_LINE-}" ] && echo True || echo False)" >"$store" || session_fail "cannot write $store"
     for turn in $(seq 1 "$turns"); do
         session_step "$rate Hz, $pace ms, turn $turn of $turns"
         for program in "${order[@]}"; do

@@ -26,6 +26,12 @@ public:
     virtual long Read(Handle handle, unsigned char* buffer, std::size_t size) = 0;
     // Moves to the first byte; false when the system refuses.
     virtual bool SeekToStart(Handle handle) = 0;
+    // The file's size in bytes now, -1 when the system does not tell.
+    virtual std::int64_t Size(Handle handle)
+    {
+        (void)handle;
+        return -1;
+    }
     // False when the system refuses; the handle is given up either way.
     virtual bool Close(Handle handle) = 0;
 };

@@ -50,6 +50,12 @@ public:
         return ::lseek(Fd(handle), 0, SEEK_SET) == 0;
     }
 
+    std::int64_t Size(Handle handle) override
+    {
+        struct stat st {};
+        return ::fstat(Fd(handle), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
+    }
+
     bool Close(Handle handle) override
     {
         // After EINTR the descriptor is already released on Linux, so a retry

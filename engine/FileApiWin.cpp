@@ -59,6 +59,12 @@ public:
         return ::SetFilePointer(Win(handle), 0, nullptr, FILE_BEGIN) == 0;
     }
 
+    std::int64_t Size(Handle handle) override
+    {
+        LARGE_INTEGER size{};
+        return ::GetFileSizeEx(Win(handle), &size) ? static_cast<std::int64_t>(size.QuadPart) : -1;
+    }
+
     bool Close(Handle handle) override { return ::CloseHandle(Win(handle)) != 0; }
 };
 

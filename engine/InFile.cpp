@@ -27,6 +27,8 @@ void InFile::Open(const std::string& path)
     if (!IsOpen())
         fail_ = true;
     DropReadAhead();
+    rawPos_ = 0;
+    size_ = IsOpen() ? api_.Size(handle_) : -1;
 }
 
 void InFile::Close()
@@ -36,6 +38,8 @@ void InFile::Close()
     DropReadAhead();
     const bool closed = api_.Close(handle_);
     handle_ = FileApi::kNoHandle;
+    rawPos_ = 0;
+    size_ = -1;
     if (!closed)
         fail_ = true;
 }
@@ -61,9 +65,12 @@ InFile::Fill InFile::Refill()
         endAfterAhead_ = false;
         return Fill::End;
     }
+    aheadPos_ = aheadLen_ = 0;
     const long got = api_.Read(handle_, ahead_.data(), ahead_.size());
     if (got <= 0)
         return Fill::End;
+    blockStart_ = rawPos_;
+    rawPos_ += got;
     std::size_t len = static_cast<std::size_t>(got);
 
     // A Ctrl-Z ends the text of this raw read; the next raw read goes on
@@ -77,22 +84,30 @@ InFile::Fill InFile::Refill()
     // raw reads still ends one line, not two. That byte is where the next raw
     // read would have started, so a Ctrl-Z in it ends the data there, as one
     // at the start of a raw read does; the text before it still counts.
+    bool extraLast = false;
     if (len > 0 && ahead_[len - 1] == kCR) {
         unsigned char extra = 0;
         const long more = api_.Read(handle_, &extra, 1);
         if (more < 0)
             return Fill::End;
+        rawPos_ += more;
         if (more == 1 && extra == kCtrlZ) {
             metCtrlZ = true;
             endAfterAhead_ = true;
         } else if (more == 1) {
             ahead_[len - 1] = extra;
+            extraLast = true;
         }
     }
 
-    len = static_cast<std::size_t>(
-        std::remove(ahead_.begin(), ahead_.begin() + static_cast<long>(len), kCR) -
-        ahead_.begin());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < len; ++i) {
+        if (ahead_[i] == kCR)
+            continue;
+        ahead_[kept] = ahead_[i];
+        rawIndex_[kept++] = static_cast<std::uint16_t>(extraLast && i == len - 1 ? static_cast<std::size_t>(got) : i);
+    }
+    len = kept;
 
     if (len > 0) {
         aheadPos_ = 0;
@@ -198,6 +213,13 @@ void InFile::ReadLine(char* buffer, std::size_t limit, char delimiter)
     }
 }
 
+std::int64_t InFile::Consumed() const
+{
+    if (aheadPos_ < aheadLen_)
+        return blockStart_ + rawIndex_[aheadPos_];
+    return rawPos_;
+}
+
 void InFile::Rewind()
 {
     if (bad_)
@@ -211,6 +233,8 @@ void InFile::Rewind()
         fail_ = true;
         return;
     }
+    rawPos_ = 0;
+    size_ = api_.Size(handle_);
     end_ = fail_ = false;
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace kadrix {
@@ -50,6 +51,12 @@ public:
     // The last ReadLine handed out the end of a line: the next one starts
     // another.
     bool LineEnded() const { return lineEnded_; }
+    // How far into the file what was handed out reaches, in bytes: the
+    // bytes of the lines, their CRs and LFs, and what a Ctrl-Z dropped.
+    std::int64_t Consumed() const;
+    // The file's size in bytes at the open or the last rewind, -1 when the
+    // system does not tell or no file is open.
+    std::int64_t Size() const { return size_; }
 
 private:
     enum class Fill { Text, End, OnlyCrs };
@@ -65,6 +72,13 @@ private:
     std::array<unsigned char, kReadAheadSize> ahead_{};
     std::size_t aheadPos_ = 0;
     std::size_t aheadLen_ = 0;
+    // Where in the file each byte of the read-ahead stood, from blockStart_
+    // on: the CRs taken out leave gaps.
+    std::array<std::uint16_t, kReadAheadSize> rawIndex_{};
+    std::int64_t blockStart_ = 0;
+    // The bytes read from the file since the open or the last rewind.
+    std::int64_t rawPos_ = 0;
+    std::int64_t size_ = -1;
     // The data ends once the read-ahead is used up (a Ctrl-Z stood in the
     // byte read after a trailing CR).
     bool endAfterAhead_ = false;

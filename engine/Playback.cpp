@@ -24,10 +24,14 @@ void Playback::OpenFile(const std::string& name)
     inFile_.Open(name);
     if (inFile_.AnyFlag()) {
         inFile_.ClearState();
+        finished_ = false;
         EnterNoFileState();
         throw Error("Проблема с файлом: " + name);
     }
     nextLine_ = 1;
+    lineNumber_ = 0;
+    frame_ = 0;
+    finished_ = false;
     UpdateTitle(name);
     if (recent_)
         recent_->Add(name, 0);
@@ -107,26 +111,106 @@ void Playback::TimerTimer()
         return;
     if (inFile_.EndFlag()) {
         if (state_.Wrap1.Checked) {
-            inFile_.Rewind();
-            nextLine_ = 1;
+            Rewind();
         } else {
             inFile_.Close();
             inFile_.ClearState();
+            finished_ = true;
             EnterNoFileState();
             return;
         }
     }
+    ++reads_;
+    ShowFrame(ReadFrame());
+}
+
+void Playback::Rewind()
+{
+    inFile_.Rewind();
+    nextLine_ = 1;
+    frame_ = 0;
+}
+
+std::string Playback::ReadFrame()
+{
     char LineBuffer[kLineBufferSize];
     inFile_.ReadLine(LineBuffer, kLineBufferSize - 1, '\n');
-    ++reads_;
+    ++frame_;
     lineNumber_ = nextLine_;
     if (inFile_.LineEnded())
         ++nextLine_;
-    std::string text(LineBuffer, std::strlen(LineBuffer));
+    return std::string(LineBuffer, std::strlen(LineBuffer));
+}
+
+void Playback::ShowFrame(std::string text)
+{
     if (state_.OEMAnsi1.Checked)
         text = OemToAnsi(text);
     state_.Label.CaptionIsAnsi = state_.OEMAnsi1.Checked;
     Set(state_.Label.Caption, std::move(text), Property::LabelCaption);
+}
+
+void Playback::ShowFrameAgain(std::uint64_t frame)
+{
+    Rewind();
+    std::string text;
+    while (frame_ < frame) {
+        text = ReadFrame();
+        // A file that has become shorter ends sooner.
+        if (inFile_.EndFlag())
+            break;
+    }
+    ShowFrame(std::move(text));
+}
+
+void Playback::FormKeyDown(StepKey key)
+{
+    if (!Paused())
+        return;
+    switch (key) {
+    case StepKey::Next:
+        if (inFile_.EndFlag()) {
+            // Without loop mode the last line stays: the end is where a
+            // tick would close the file.
+            if (!state_.Wrap1.Checked)
+                return;
+            Rewind();
+        }
+        ShowFrame(ReadFrame());
+        break;
+    case StepKey::Previous:
+        if (frame_ > 1)
+            ShowFrameAgain(frame_ - 1);
+        break;
+    case StepKey::First:
+        ShowFrameAgain(1);
+        break;
+    }
+}
+
+StatusFacts Playback::Status() const
+{
+    StatusFacts facts;
+    facts.interval = state_.Timer.Interval;
+    const bool open = inFile_.IsOpen();
+    facts.phase = !open           ? (finished_ ? PlaybackPhase::Finished : PlaybackPhase::NoFile)
+                  : state_.Timer.Enabled ? PlaybackPhase::Playing
+                  : state_.Start1.Enabled ? PlaybackPhase::Paused
+                                          : PlaybackPhase::NoFile;
+    if (open || finished_)
+        facts.line = lineNumber_;
+    facts.atEnd = open && inFile_.EndFlag();
+    if (finished_ && !open) {
+        facts.percent = 100;
+    } else if (open) {
+        const std::int64_t size = inFile_.Size();
+        const std::int64_t read = inFile_.Consumed();
+        if (facts.atEnd || (size >= 0 && read >= size))
+            facts.percent = 100;
+        else if (size > 0)
+            facts.percent = static_cast<int>(read * 100 / size);
+    }
+    return facts;
 }
 
 void Playback::UpdateTitle(const std::string& name)

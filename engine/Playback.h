@@ -2,6 +2,7 @@
 
 #include "InFile.h"
 #include "RecentFiles.h"
+#include "StatusText.h"
 
 #include <cstdint>
 #include <limits>
@@ -54,6 +55,13 @@ enum class Property {
     Title,
 };
 
+// The keys that move by hand through a paused file.
+enum class StepKey {
+    Next,     // the Right arrow
+    Previous, // the Left arrow
+    First,    // Home
+};
+
 // Told of every property write, in the order the writes happen.
 class PlaybackListener {
 public:
@@ -94,6 +102,14 @@ public:
     void FormKeyPress(char key);
     void TimerTimer();
     void UpdateTitle(const std::string& name);
+    // While paused: the line a tick would show next, the one before the line
+    // on show, or the first; otherwise nothing. Back is found by reading
+    // the file again from its start, so memory stays as it is.
+    void FormKeyDown(StepKey key);
+
+    // What the status line tells of playback; the display's part is the
+    // window's to add.
+    StatusFacts Status() const;
 
     // For restoring stored settings.
     void SetTimerInterval(std::uint32_t interval);
@@ -103,12 +119,23 @@ private:
     template <typename T>
     void Set(T& field, T value, Property property);
     void EnterNoFileState();
+    bool Paused() const { return inFile_.IsOpen() && state_.Start1.Enabled; }
+    void Rewind();
+    // Reads the next line, or the next piece of a long one, as a tick does.
+    std::string ReadFrame();
+    void ShowFrame(std::string text);
+    // Reads the file again from its start up to its frame-th line or piece.
+    void ShowFrameAgain(std::uint64_t frame);
 
     PlaybackState state_;
     InFile inFile_;
     std::uint64_t lineNumber_ = 0;
     std::uint64_t nextLine_ = 1;
+    // The lines and pieces read since the open or the last rewind.
+    std::uint64_t frame_ = 0;
     std::uint64_t reads_ = 0;
+    // Playback ended at the end of the file, with no loop.
+    bool finished_ = false;
     PlaybackListener* listener_ = nullptr;
     RecentFiles* recent_ = nullptr;
 };

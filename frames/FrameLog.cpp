@@ -100,14 +100,25 @@ void FrameLog::AfterLine(std::uint64_t lineNumber, bool shown)
     FollowClock();
     if (!headed_) {
         headed_ = true;
-        writer_->Note("# clock: " + (clock_ ? clock_->Name().toUtf8() : QByteArrayLiteral("timer only")) +
-                  "\nline\tscheduled\tpresented\ttime_ms\trefreshes\tmissed\tdrawn_ms\n");
+        writer_->Note(ClockLine() + "\nline\tscheduled\tpresented\ttime_ms\trefreshes\tmissed\tdrawn_ms\n");
+    } else if (clockLineDue_) {
+        row.clockLine = ClockLine();
     }
+    clockLineDue_ = false;
     row.awaiting = clock_ && clock_->ReportsPresentation();
     rows_.push_back(row);
     if (row.awaiting)
         clock_->AfterDrawing(row.frame, row.schedule.up.value_or(0));
     WriteReady(false);
+}
+
+QByteArray FrameLog::ClockLine() const
+{
+    QByteArray line = "# clock: " + (clock_ ? clock_->Name().toUtf8() : QByteArrayLiteral("timer only"));
+    const QString composition = composition_ ? composition_() : QString();
+    if (!composition.isEmpty())
+        line += "; " + composition.toUtf8();
+    return line;
 }
 
 FrameLog::Row* FrameLog::Find(std::uint64_t frame)
@@ -168,7 +179,9 @@ void FrameLog::Write(const Row& row, const Row* next)
     const bool unseen = row.discarded || (stood && *stood == 0);
     unseen_ += unseen ? 1 : 0;
     auto milliseconds = [this](Nanoseconds time) { return QByteArray::number(double(time - start_) / 1e6, 'f', 3); };
-    QByteArray text = QByteArray::number(qulonglong(row.line)) + '\t' + Number(row.schedule.refresh) + '\t' +
+    // The clock line said again goes with the row, or is lost with it.
+    QByteArray text = (row.clockLine.isEmpty() ? QByteArray() : row.clockLine + '\n') +
+                      QByteArray::number(qulonglong(row.line)) + '\t' + Number(row.schedule.refresh) + '\t' +
                       Number(row.presented) + '\t' +
                       (row.presentedAt ? milliseconds(*row.presentedAt) : QByteArrayLiteral("-")) + '\t' +
                       Number(stood) + '\t' +

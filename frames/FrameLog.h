@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -36,6 +37,11 @@ public:
     // read one (the tick that finds the end of a file read nothing).
     void BeforeLine();
     void AfterLine(std::uint64_t lineNumber, bool shown);
+    // How the window reaches the display (Compositor.h), said in the clock
+    // line; a change of the window's (full screen) says it again before the
+    // next row.
+    void SetComposition(std::function<QString()> composition) { composition_ = std::move(composition); }
+    void WindowChanged() { clockLineDue_ = true; }
 
     std::uint64_t Lines() const { return lines_; }
     std::uint64_t Missed() const { return missed_; }
@@ -53,6 +59,8 @@ private:
         bool late = false;
         // A report of the window system is still to come.
         bool awaiting = false;
+        // The clock line again, written before the row.
+        QByteArray clockLine;
     };
 
     void FollowClock();
@@ -61,6 +69,7 @@ private:
     Row* Find(std::uint64_t frame);
     void WriteReady(bool all);
     void Write(const Row& row, const Row* next);
+    QByteArray ClockLine() const;
 
     std::unique_ptr<FrameLogWriter> writer_;
     FrameTimer* timer_;
@@ -72,6 +81,8 @@ private:
     std::uint64_t missed_ = 0;
     std::uint64_t unseen_ = 0;
     bool headed_ = false;
+    bool clockLineDue_ = false;
+    std::function<QString()> composition_;
 };
 
 // A file the frame log must never be, and what it is, for the message.

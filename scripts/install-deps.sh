@@ -28,6 +28,7 @@ libgl-dev
 libglib2.0-dev
 libxcb1-dev
 libxcb-present-dev
+libxcb-composite0-dev
 qt6-base-private-dev
 libwayland-dev
 libwayland-bin

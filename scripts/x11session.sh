@@ -15,6 +15,8 @@
 # marco (MATE), fluxbox, each a reparenting one that frames every window as
 # on a desktop, or none.
 SESSION_WM=${SESSION_WM:-openbox}
+# SESSION_COMPOSITOR=1 turns xfwm4's compositor on.
+SESSION_COMPOSITOR=${SESSION_COMPOSITOR-}
 # SESSION_SCREEN is the size of the X server's screen in pixels.
 SESSION_SCREEN=${SESSION_SCREEN:-1024x768}
 # Seconds granted to each wait; a loaded machine (ctest -j) may be slow.
@@ -122,7 +124,8 @@ session_start()
             # private bus, stopped with the session, and without the
             # accessibility bus GTK would have it start and leave behind.
             session_start_bus
-            NO_AT_BRIDGE=1 session_start_wm xfwm4 --compositor=off --sm-client-disable
+            NO_AT_BRIDGE=1 session_start_wm xfwm4 --compositor="$([ -n "$SESSION_COMPOSITOR" ] && echo on || echo off)" \
+                --sm-client-disable
             ;;
         marco) GSETTINGS_BACKEND=memory session_start_wm marco --sm-disable --no-composite ;;
         fluxbox)

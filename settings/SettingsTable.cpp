@@ -60,6 +60,9 @@ QList<StoredProp> MainFormProps(StoredValues& window)
         {QStringLiteral("Wrap1_Checked"), Kind::Enumeration, booleans,
          [=] { return booleans[w->Wrap1Checked() ? 1 : 0]; },
          [w](const QString& t) { w->SetWrap1Checked(t == QLatin1String("True")); }},
+        {QStringLiteral("StatusBar_Visible"), Kind::Enumeration, booleans,
+         [=] { return booleans[w->StatusBarVisible() ? 1 : 0]; },
+         [w](const QString& t) { w->SetStatusBarVisible(t == QLatin1String("True")); }},
     };
 }
 

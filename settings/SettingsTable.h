@@ -68,6 +68,8 @@ public:
     virtual void SetTimerInterval(std::uint32_t interval) = 0;
     virtual bool Wrap1Checked() const = 0;
     virtual void SetWrap1Checked(bool checked) = 0;
+    virtual bool StatusBarVisible() const = 0;
+    virtual void SetStatusBarVisible(bool visible) = 0;
 };
 
 // The first-run values the window starts with, kept until a stored value
@@ -75,6 +77,7 @@ public:
 // the loop's are playback's (kDefaultInterval, on).
 inline constexpr TColor kFirstLabelColor = clWindow;
 inline constexpr int kFirstLabelFontSize = 12; // points
+inline constexpr bool kFirstStatusBarVisible = false;
 
 // The main window's stored properties, in the order they are stored.
 QList<StoredProp> MainFormProps(StoredValues& window);

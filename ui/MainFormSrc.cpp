@@ -4,6 +4,7 @@
 #include "CaptionLabel.h"
 #include "Charset.h"
 #include "Colors.h"
+#include "Compositor.h"
 #include "DesktopPlacement.h"
 #include "DialogPlacer.h"
 #include "ErrorReport.h"
@@ -15,6 +16,8 @@
 #include "NameSources.h"
 #include "ProgramIcon.h"
 #include "SettingsStore.h"
+#include "StatusLine.h"
+#include "StatusText.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -36,6 +39,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 using namespace kadrix;
@@ -43,6 +47,10 @@ using namespace kadrix;
 TMainForm* MainForm = nullptr;
 
 namespace {
+
+// How long a window manager and its compositor may take to make a window
+// full screen or normal again.
+constexpr int kSettleMs = 500;
 
 // A name from the engine, bytes as the file system has them, as it is shown.
 QString ShownBytes(const std::string& bytes)
@@ -89,6 +97,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 
     Timer = new FrameTimer(this);
     connect(Timer, &FrameTimer::timeout, this, &TMainForm::TimerTimer);
+    StatusBar = new StatusLine(this);
+    setStatusBar(StatusBar);
+    SetStatusBarVisible(kFirstStatusBarVisible);
 
     DefCompanyName = QStringLiteral("Orvanta");
     playback_.SetListener(this);
@@ -149,6 +160,10 @@ void TMainForm::CreateMenus()
     Desc = engineItem(Speed1, "У&меньшить  <->", &Playback::DescClick);
     Font1 = AddItem(Config1, "&Шрифт ...", &TMainForm::Font1Click);
     Background1 = AddItem(Config1, "&Цвет фона ...", &TMainForm::Background1Click);
+    StatusBar1 = AddItem(Config1, "Ст&рока состояния", &TMainForm::StatusBar1Click);
+    StatusBar1->setCheckable(true);
+    FullScreen1 = AddItem(Config1, "&Во весь экран   <F11>", &TMainForm::FullScreen1Click);
+    FullScreen1->setCheckable(true);
 
     N4 = MainMenu->addMenu(QStringLiteral("?"));
     About1 = AddItem(N4, "&О программе", &TMainForm::About1Click);
@@ -298,6 +313,10 @@ void TMainForm::TimerTimer()
 void TMainForm::LogFrames(const QString& path)
 {
     frameLog_ = std::make_unique<FrameLog>(path, Timer);
+    frameLog_->SetComposition([this] {
+        const QString how = CompositionOf(this);
+        return isFullScreen() ? QStringLiteral("full screen") + (how.isEmpty() ? QString() : ", " + how) : how;
+    });
 }
 
 void TMainForm::ApplyTimer()
@@ -316,12 +335,15 @@ void TMainForm::PropertyChanged(Property property)
     case Property::TimerEnabled:
     case Property::TimerInterval:
         ApplyTimer();
+        ShowStatus();
         break;
     case Property::Start1Enabled:
         Start1->setEnabled(s.Start1.Enabled);
+        ShowStatus();
         break;
     case Property::Stop1Enabled:
         Stop1->setEnabled(s.Stop1.Enabled);
+        ShowStatus();
         break;
     case Property::Wrap1Checked:
         Wrap1->setChecked(s.Wrap1.Checked);
@@ -332,6 +354,7 @@ void TMainForm::PropertyChanged(Property property)
     case Property::LabelCaption:
         Label->SetText(QString::fromUtf8(s.Label.CaptionIsAnsi ? AnsiToUtf8(s.Label.Caption)
                                                                 : DisplayUtf8(s.Label.Caption)));
+        ShowStatus();
         break;
     case Property::Caption:
         setWindowTitle(LiteralTitle(ShownBytes(s.Caption)));
@@ -353,9 +376,108 @@ char TypedCharacter(const QKeyEvent* event)
 
 void TMainForm::keyPressEvent(QKeyEvent* event)
 {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    std::optional<StepKey> step;
+    switch (plain ? event->key() : 0) {
+    case Qt::Key_F11:
+        Guarded([this] { FullScreen1Click(); });
+        return;
+    case Qt::Key_Escape:
+        if (isFullScreen()) {
+            Guarded([this] { SetFullScreen(false); });
+            return;
+        }
+        break;
+    case Qt::Key_Right:
+        step = StepKey::Next;
+        break;
+    case Qt::Key_Left:
+        step = StepKey::Previous;
+        break;
+    case Qt::Key_Home:
+        step = StepKey::First;
+        break;
+    default:
+        break;
+    }
+    if (step) {
+        Guarded([this, key = *step] { playback_.FormKeyDown(key); });
+        return;
+    }
     if (const char key = TypedCharacter(event))
         Guarded([this, key] { playback_.FormKeyPress(key); });
     QMainWindow::keyPressEvent(event);
+}
+
+bool TMainForm::event(QEvent* event)
+{
+    // The status line is playback's alone: the menus' empty status tips
+    // would only repaint it.
+    if (event->type() == QEvent::StatusTip)
+        return true;
+    return QMainWindow::event(event);
+}
+
+void TMainForm::StatusBar1Click()
+{
+    // The item has checked itself already.
+    SetStatusBarVisible(StatusBar1->isChecked());
+}
+
+bool TMainForm::StatusBarVisible() const
+{
+    return StatusBar1->isChecked();
+}
+
+void TMainForm::SetStatusBarVisible(bool visible)
+{
+    StatusBar1->setChecked(visible);
+    StatusBar->setVisible(visible && !isFullScreen());
+    ShowStatus();
+}
+
+void TMainForm::ShowStatus()
+{
+    if (!StatusBar->isVisibleTo(this))
+        return;
+    StatusFacts facts = playback_.Status();
+    const FrameSchedule& schedule = Timer->Schedule();
+    if (schedule.FollowsRefreshes())
+        facts.refreshPeriod = schedule.Period();
+    StatusBar->SetText(QString::fromUtf8(StatusText(facts)));
+}
+
+void TMainForm::FullScreen1Click()
+{
+    SetFullScreen(!isFullScreen());
+}
+
+void TMainForm::SetFullScreen(bool on)
+{
+    FullScreen1->setChecked(on);
+    if (on == isFullScreen())
+        return;
+    if (on) {
+        MainMenu->hide();
+        StatusBar->hide();
+        setCursor(Qt::BlankCursor);
+        // Asked before the window manager makes it full screen, when a
+        // compositor decides.
+        BypassCompositor(this, true);
+        setWindowState(windowState() | Qt::WindowFullScreen);
+    } else {
+        // Back to the state before: normal or maximised.
+        setWindowState(windowState() & ~Qt::WindowFullScreen);
+        BypassCompositor(this, false);
+        unsetCursor();
+        MainMenu->show();
+        SetStatusBarVisible(StatusBarVisible());
+    }
+    if (frameLog_)
+        QTimer::singleShot(kSettleMs, this, [this] {
+            if (frameLog_)
+                frameLog_->WindowChanged();
+        });
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)

@@ -28,6 +28,7 @@ class LabelFontDialog;
 class FrameLog;
 class FrameTimer;
 class MRUManager;
+class StatusLine;
 } // namespace kadrix
 
 // The main window. It owns every other object of the program and routes each
@@ -58,6 +59,12 @@ public:
     void Background1Click();
     void Exit1Click();
     void About1Click();
+    void StatusBar1Click();
+    void FullScreen1Click();
+    // The caption alone on the window's screen, or the window as it was.
+    void SetFullScreen(bool on);
+    bool StatusBarVisible() const override;
+    void SetStatusBarVisible(bool visible) override;
     // name: a file name as FileNames.h has it (bytes that are no text kept).
     void OpenFile(const QString& name);
     // Saves the settings as the close does, also when the desktop's session
@@ -94,6 +101,8 @@ public:
     QAction* Desc;
     QAction* Font1;
     QAction* Background1;
+    QAction* StatusBar1;
+    QAction* FullScreen1;
     QMenu* N4;
     QAction* About1;
     // The dialogs are null until first run (see OpenDialogOnce()).
@@ -105,8 +114,11 @@ public:
     QColorDialog* ColorDialog = nullptr;
     // The entries of the recent list at the end of File1.
     QList<QAction*> RecentItems;
+    // Hidden unless StatusBar1 is checked, and in full screen.
+    kadrix::StatusLine* StatusBar;
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -129,6 +141,7 @@ private:
     void TimerTimer();
     void ApplyTimer();
     void ShowLabelColors();
+    void ShowStatus();
     void RebuildRecentMenu();
     void ReportUnsaved(const std::exception_ptr& error, bool inBox) const;
 

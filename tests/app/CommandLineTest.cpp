@@ -39,8 +39,9 @@ private slots:
     void HelpNamesTheOptions()
     {
         const QString help = InfoText({"Kadrix", "--help"}).value();
-        for (const char* word : {"--help", "--version", "--frame-log", "FILE", "-platform", "ignored"})
-            QVERIFY2(help.contains(QLatin1String(word)), word);
+        for (const char* word : {"--help", "--version", "--frame-log", "FILE", "-platform", "ignored", "F11", "Right",
+                                 "Строка состояния"})
+            QVERIFY2(help.contains(QString::fromUtf8(word)), word);
     }
 
     void StartFileIsAFullPath_data()

@@ -4,7 +4,9 @@
 # extension keeps a 60 Hz display clock, and x11frames counts from outside
 # the refreshes each line stays on screen: at 10, 20, 40 and 50 ms, and once
 # with the window minimised for a while and brought back, when playback must
-# have gone on unseen and must go on after it without a burst.
+# have gone on unseen and must go on after it without a burst. With
+# FRAMES_STATUS_LINE=1 the status line is on and repaints at every line:
+# the caption's refreshes must be the same.
 #
 # usage: frames.sh KADRIX-BINARY X11SHOT-BINARY X11FRAMES-BINARY
 set -u
@@ -20,6 +22,8 @@ SESSION_XVFB_ARGS="-fakescreenfps 60"
 e2e_begin frames "$1" "$2"
 store=$XDG_CONFIG_HOME/Orvanta/$(basename "$KADRIX").conf
 mkdir -p "$(dirname "$store")"
+status_line=StatusBar_Visible=${FRAMES_STATUS_LINE:+True}
+[ -n "${FRAMES_STATUS_LINE-}" ] || status_line=StatusBar_Visible=False
 OBSERVER_PID=
 frames_end()
 {
@@ -173,14 +177,33 @@ lines_keep_pace()
         }' uncertainty=0.0005 "$1"
 }
 
+# usage: status_line_as_set
+# The foot of the window is the status line's colour with it on, the
+# caption's without: the caption and the status line are repainted in one
+# picture, which the observer counts as one.
+status_line_as_set()
+{
+    window_geometry "$MAIN_WINDOW" "the main window"
+    local foot=$SESSION_DIR/shots/foot.png top=$SESSION_DIR/shots/caption-top.png
+    shot "$foot" "$MAIN_WINDOW" 0 $((GEOMETRY_HEIGHT - 4)) "$GEOMETRY_WIDTH" 4
+    # Below the menu bar.
+    shot "$top" "$MAIN_WINDOW" 0 $((GEOMETRY_HEIGHT / 2 - 20)) "$GEOMETRY_WIDTH" 4
+    if cmp -s "$foot" "$top"; then
+        [ -z "${FRAMES_STATUS_LINE-}" ] || session_fail "no status line at the foot of the window"
+    else
+        [ -n "${FRAMES_STATUS_LINE-}" ] || session_fail "something other than the caption at the foot of the window"
+    fi
+}
+
 # usage: play_at PACE SECONDS FRAMES LOG
 # Starts Kadrix on the looping text at PACE ms, its frame log into LOG, and
 # counts for SECONDS.
 play_at()
 {
-    printf '[TMainForm]\nTimer_Interval=%s\n' "$1" >"$store" || session_fail "cannot write $store"
+    printf '[TMainForm]\nTimer_Interval=%s\n%s\n' "$1" "$status_line" >"$store" || session_fail "cannot write $store"
     kadrix_start "$KADRIX" --frame-log "$4" "$text"
     x xdotool mousemove 1000 750 || session_fail "xdotool cannot move the pointer"
+    status_line_as_set
     session_step "counting refreshes at $1 ms"
     timeout $(($2 + 30)) "$X11FRAMES" "$2" "$MAIN_WINDOW" >"$3" 2>>"$SESSION_DIR/x11frames.log" ||
         session_fail "x11frames failed: $(cat "$SESSION_DIR/x11frames.log")"
@@ -226,7 +249,8 @@ done
 # half minimised, the rest in sight again up to the end of the file.
 session_step "minimised for a while at 40 ms"
 frames=$SESSION_DIR/frames-minimised.txt
-printf '[TMainForm]\nTimer_Interval=40\nWrap1_Checked=False\n\n[TMainForm.MRUManager]\nItem_0=%s\n' "$once" >"$store" ||
+printf '[TMainForm]\nTimer_Interval=40\nWrap1_Checked=False\n%s\n\n[TMainForm.MRUManager]\nItem_0=%s\n' "$status_line" \
+    "$once" >"$store" ||
     session_fail "cannot write $store"
 log=$SESSION_DIR/log-minimised.txt
 kadrix_start "$KADRIX" --frame-log "$log"

@@ -48,13 +48,14 @@ expected=(
     'Timer_Interval=1000'
     'Label_Color=-2147483643'
     'Wrap1_Checked=True'
+    'StatusBar_Visible=False'
 )
 for line in "${expected[@]}"; do
     grep -qxF -- "$line" "$store" || session_fail "the settings file lacks the line $line"
 done
 grep -qxE 'PixelsPerInch=[0-9]+' "$store" || session_fail "the settings file lacks PixelsPerInch"
 grep -qxE 'Label_FontHeight=-[0-9]+' "$store" || session_fail "the settings file lacks Label_FontHeight"
-[ "$(grep -c '=' "$store")" -eq 18 ] || session_fail "the settings file holds $(grep -c '=' "$store") values, not 18"
+[ "$(grep -c '=' "$store")" -eq 19 ] || session_fail "the settings file holds $(grep -c '=' "$store") values, not 19"
 ! grep -q 'MRUManager' "$store" || session_fail "a recent list was stored though no file was opened"
 
 text=$SESSION_DIR/recent.txt

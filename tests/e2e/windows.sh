@@ -63,7 +63,7 @@ declare -A expected=(
     [Flags]=0 [ShowCmd]=1 [PixelsPerInch]=96 [NormPos]=168,108,712,248 [Visible]=0
     [Label_FontCharset]=1 [Label_FontColor]=-2147483640 [Label_FontName]="MS Sans Serif"
     [Label_FontPitch]=fpDefault [Label_FontSize]=12 [Label_FontStyle]="[fsBold]"
-    [Timer_Interval]=1000 [Label_Color]=-2147483643 [Wrap1_Checked]=True
+    [Timer_Interval]=1000 [Label_Color]=-2147483643 [Wrap1_Checked]=True [StatusBar_Visible]=False
 )
 for name in "${!expected[@]}"; do
     value=$(registry_value "$key" "$name")

@@ -408,3 +408,39 @@ TEST(InFile, InternalErrorSetsBadFlagAndRewindThenDoesNothing)
 }
 
 } // namespace
+
+// How far into the file each line handed out reaches: its CRs and LF count,
+// across the edge of two raw reads too, and so does the rest of a raw read
+// that a Ctrl-Z dropped.
+TEST(InFile, ConsumedCountsTheFilesBytesBehindEachLine)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::int64_t> consumed; // after each read, up to the end
+    } cases[] = {
+        {"plain lines", "ab\ncd\n", {3, 6, 6}},
+        {"no final LF", "ab\ncd", {3, 5}},
+        {"CR LF", "ab\r\ncd\r\n", {4, 8, 8}},
+        {"CR LF across two raw reads", std::string(511, 'a') + "\r\nx", {513, 514}},
+        {"CRs inside a line", "a\r\r\rb\nc", {6, 7}},
+        {"Ctrl-Z", "ab\n\x1a" + std::string(508, 'z') + "later", {512, 517}},
+        {"long line in pieces", std::string(1500, 'a') + "\n", {1022, 1501, 1501}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        InFile in;
+        in.Open(dir.Write("c.txt", c.bytes));
+        EXPECT_EQ(in.Consumed(), 0);
+        EXPECT_EQ(in.Size(), std::int64_t(c.bytes.size()));
+        std::vector<std::int64_t> consumed;
+        while (!in.AnyFlag() && consumed.size() < 10) {
+            Read(in);
+            consumed.push_back(in.Consumed());
+        }
+        EXPECT_EQ(consumed, c.consumed);
+        in.Rewind();
+        EXPECT_EQ(in.Consumed(), 0) << "after a rewind";
+    }
+}

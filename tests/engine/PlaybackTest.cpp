@@ -375,3 +375,169 @@ TEST_F(PlaybackTest, UpdateTitleSetsCaptionThenTitle)
 }
 
 } // namespace
+
+namespace {
+
+// A frame as the window shows it: the caption and its line's number.
+struct Frame {
+    std::string caption;
+    std::uint64_t line = 0;
+    bool operator==(const Frame&) const = default;
+};
+
+void PrintTo(const Frame& f, std::ostream* os)
+{
+    *os << f.line << ":\"" << (f.caption.size() > 20 ? f.caption.substr(0, 20) + "..." : f.caption) << '"';
+}
+
+struct StepCase {
+    const char* name;
+    std::string bytes;
+};
+
+void PrintTo(const StepCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PlaybackSteps : public PlaybackTest, public ::testing::WithParamInterface<StepCase> {
+protected:
+    Frame Shown() const { return {S().Label.Caption, playback.LineNumber()}; }
+    std::vector<Frame> Step(StepKey key, int n)
+    {
+        std::vector<Frame> shown;
+        for (int i = 0; i < n; ++i) {
+            playback.FormKeyDown(key);
+            shown.push_back(Shown());
+        }
+        return shown;
+    }
+};
+
+} // namespace
+
+// Right, Left and Home while paused show the very frames ticks show, by the
+// same rules: the empty frame after a final LF, a long line in pieces, CRs
+// dropped, a loop back to the first line; a resume goes on from the frame
+// on show.
+TEST_P(PlaybackSteps, ShowTheFramesTicksShow)
+{
+    constexpr int kFrames = 9; // more than one pass of each file
+    OpenNew("s.txt", GetParam().bytes);
+    std::vector<Frame> ticked;
+    for (int i = 0; i < kFrames; ++i) {
+        playback.TimerTimer();
+        ticked.push_back(Shown());
+    }
+
+    OpenNew("s.txt", GetParam().bytes);
+    playback.Stop1Click();
+    EXPECT_EQ(Step(StepKey::Next, kFrames), ticked);
+    EXPECT_EQ(CurrentMode(), Mode::Paused);
+
+    // Back through the pass on show, as far as its first frame and no
+    // further: a pass starts where the line numbers start again.
+    std::size_t pass = kFrames - 1;
+    while (pass > 0 && ticked[pass].line >= ticked[pass - 1].line)
+        --pass;
+    std::vector<Frame> back;
+    for (std::size_t i = kFrames - 1; i-- > pass;)
+        back.push_back(ticked[i]);
+    back.push_back(ticked[pass]);
+    EXPECT_EQ(Step(StepKey::Previous, int(back.size())), back);
+
+    EXPECT_EQ(Step(StepKey::First, 1), std::vector<Frame>{ticked[0]});
+    Step(StepKey::Next, 2);
+    Step(StepKey::Previous, 1);
+    EXPECT_EQ(Shown(), ticked[1]);
+    playback.Start1Click();
+    EXPECT_EQ(Ticks(1), Captions{ticked[2].caption}) << "playing goes on after the frame on show";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PlaybackSteps,
+                         ::testing::Values(StepCase{"FinalLf", "one\ntwo\nthree\n"},
+                                           StepCase{"NoFinalLf", "one\ntwo\nthree"},
+                                           StepCase{"LongLineInPieces", std::string(1500, 'x') + "\nend\n"},
+                                           StepCase{"CrLf", "one\r\ntwo\r\n"},
+                                           StepCase{"RunOfCrs", "a\n" + std::string(1600, '\r') + "b\n"},
+                                           StepCase{"Empty", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlaybackTest, StepKeysDoNothingWhilePlayingOrWithoutAFile)
+{
+    for (StepKey key : {StepKey::Next, StepKey::Previous, StepKey::First})
+        playback.FormKeyDown(key);
+    EXPECT_EQ(S().Label.Caption, "");
+    EXPECT_TRUE(recorder.changes.empty());
+
+    OpenNew("p.txt", "a\nb\nc\n");
+    Ticks(2);
+    recorder.changes.clear();
+    for (StepKey key : {StepKey::Next, StepKey::Previous, StepKey::First})
+        playback.FormKeyDown(key);
+    EXPECT_EQ(S().Label.Caption, "b");
+    EXPECT_EQ(playback.LineNumber(), 2u);
+    EXPECT_TRUE(recorder.changes.empty());
+    EXPECT_EQ(Ticks(1), Captions{"c"});
+}
+
+TEST_F(PlaybackTest, StepsWithoutLoopModeStopAtTheEndAndKeepTheFileOpen)
+{
+    OpenNew("e.txt", "a\nb");
+    playback.Wrap1Click();
+    playback.Stop1Click();
+    playback.FormKeyDown(StepKey::Next);
+    playback.FormKeyDown(StepKey::Next);
+    playback.FormKeyDown(StepKey::Next);
+    EXPECT_EQ(S().Label.Caption, "b");
+    EXPECT_EQ(CurrentMode(), Mode::Paused);
+    playback.FormKeyDown(StepKey::Previous);
+    EXPECT_EQ(S().Label.Caption, "a");
+    playback.Start1Click();
+    Ticks(2);
+    EXPECT_EQ(CurrentMode(), Mode::NoFile) << "a tick finishes at the end as before";
+}
+
+TEST_F(PlaybackTest, StepsConvertFromDosAsTicksDo)
+{
+    const std::string dos = "\x8F\xE0\xA8\xA2\xA5\xE2"; // Привет in CP866
+    const std::string win = "\xCF\xF0\xE8\xE2\xE5\xF2";
+    OpenNew("dos.txt", dos + "\n" + dos + "\n");
+    playback.Stop1Click();
+    playback.OEMAnsi1Click();
+    playback.FormKeyDown(StepKey::Next);
+    EXPECT_EQ(S().Label.Caption, win);
+    playback.FormKeyDown(StepKey::Next);
+    playback.OEMAnsi1Click();
+    playback.FormKeyDown(StepKey::Previous);
+    EXPECT_EQ(S().Label.Caption, dos);
+    EXPECT_FALSE(S().Label.CaptionIsAnsi);
+}
+
+TEST_F(PlaybackTest, StatusFollowsThePhaseTheLineAndTheShareRead)
+{
+    auto facts = [this] {
+        const StatusFacts f = playback.Status();
+        return std::make_tuple(f.phase, f.line, f.atEnd, f.percent);
+    };
+    using P = PlaybackPhase;
+    using std::nullopt;
+    EXPECT_EQ(facts(), std::make_tuple(P::NoFile, 0u, false, std::optional<int>()));
+    OpenNew("st.txt", "aaa\r\nbbbbb\n"); // 11 bytes
+    EXPECT_EQ(facts(), std::make_tuple(P::Playing, 0u, false, std::optional<int>(0)));
+    Ticks(1);
+    EXPECT_EQ(facts(), std::make_tuple(P::Playing, 1u, false, std::optional<int>(45)));
+    playback.FormKeyPress(' ');
+    EXPECT_EQ(facts(), std::make_tuple(P::Paused, 1u, false, std::optional<int>(45)));
+    playback.FormKeyDown(StepKey::Next);
+    EXPECT_EQ(facts(), std::make_tuple(P::Paused, 2u, false, std::optional<int>(100)));
+    playback.FormKeyDown(StepKey::Next);
+    EXPECT_EQ(facts(), std::make_tuple(P::Paused, 3u, true, std::optional<int>(100)));
+    playback.Wrap1Click();
+    playback.FormKeyPress(' ');
+    Ticks(1);
+    EXPECT_EQ(facts(), std::make_tuple(P::Finished, 3u, false, std::optional<int>(100)));
+    EXPECT_THROW(playback.OpenFile((dir.Path() / "missing.txt").string()), Error);
+    EXPECT_EQ(facts(), std::make_tuple(P::NoFile, 0u, false, std::optional<int>()));
+    EXPECT_EQ(playback.Status().interval, S().Timer.Interval);
+}

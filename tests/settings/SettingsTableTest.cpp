@@ -21,6 +21,7 @@ public:
     TColor color = kFirstLabelColor;
     std::uint32_t interval = kDefaultInterval;
     bool wrap = true;
+    bool statusBar = kFirstStatusBarVisible;
 
     FakeValues() { font.SetSize(kFirstLabelFontSize); }
 
@@ -32,6 +33,8 @@ public:
     void SetTimerInterval(std::uint32_t i) override { interval = i; }
     bool Wrap1Checked() const override { return wrap; }
     void SetWrap1Checked(bool checked) override { wrap = checked; }
+    bool StatusBarVisible() const override { return statusBar; }
+    void SetStatusBarVisible(bool visible) override { statusBar = visible; }
 };
 
 class SettingsTableTest : public SettingsFixture {
@@ -56,6 +59,7 @@ TEST_F(SettingsTableTest, FirstRunWritesEveryValueAsTheWindowStarts)
         {"Timer_Interval", "1000"},
         {"Label_Color", "-2147483643"},
         {"Wrap1_Checked", "True"},
+        {"StatusBar_Visible", "False"},
     };
     for (const auto& [name, value] : expected)
         EXPECT_EQ(Stored(kSection, name), QString::fromLatin1(value)) << name;
@@ -104,6 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"LoopOffInCapitals", "Wrap1_Checked=FALSE", {{"Wrap1_Checked", "False"}}},
         LoadCase{"LoopOnInLowerCase", "Wrap1_Checked=true", {{"Wrap1_Checked", "True"}}},
         LoadCase{"LoopNonsense", "Wrap1_Checked=maybe", {{"Wrap1_Checked", "True"}}},
+        LoadCase{"StatusBarOn", "StatusBar_Visible=true", {{"StatusBar_Visible", "True"}}},
+        LoadCase{"StatusBarNonsense", "StatusBar_Visible=1", {{"StatusBar_Visible", "False"}}},
         LoadCase{"StylesWithABlank", "Label_FontStyle=\"[fsItalic, fsUnderline]\"",
                  {{"Label_FontStyle", "[fsItalic,fsUnderline]"}}},
         LoadCase{"NoStyle", "Label_FontStyle=[]", {{"Label_FontStyle", "[]"}}},

@@ -3,6 +3,7 @@
 #include "MRUManager.h"
 #include "MainFormSrc.h"
 #include "SettingsStore.h"
+#include "StatusLine.h"
 #include "StoreFile.h"
 #include "FrameTimer.h"
 #include "UiTest.h"
@@ -151,6 +152,7 @@ private slots:
             {"Timer_Interval", "1000"},
             {"Label_Color", "-2147483643"},
             {"Wrap1_Checked", "True"},
+            {"StatusBar_Visible", "False"},
         };
         for (const auto& [name, value] : expected)
             QVERIFY2(Stored(kSection, name) == value, qPrintable(name + ": " + Stored(kSection, name)));
@@ -173,6 +175,7 @@ private slots:
         form->Desc->trigger();
         form->Wrap1->trigger();
         form->OEMAnsi1->trigger();
+        form->StatusBar1->trigger();
         form->SetOuterRect(QRect(200, 150, 600, 200));
         Quit();
 
@@ -185,6 +188,7 @@ private slots:
         QCOMPARE(form->PlaybackControl().State().Timer.Interval, 1010u);
         QVERIFY(!form->Wrap1->isChecked());
         QVERIFY2(!form->OEMAnsi1->isChecked(), "DOS->Win is not kept");
+        QVERIFY(form->StatusBar1->isChecked() && form->StatusBar->isVisible());
         QCOMPARE(form->OuterRect(), QRect(200, 150, 600, 200));
         Quit();
         QCOMPARE(Stored(kSection, "NormPos"), QStringLiteral("200,150,800,350"));

@@ -3,6 +3,7 @@
 #include "LabelFontDialog.h"
 #include "MainFormSrc.h"
 #include "FrameTimer.h"
+#include "StatusLine.h"
 #include "UiTest.h"
 
 #include <QAbstractButton>
@@ -75,7 +76,8 @@ private slots:
         QCOMPARE(Captions(form->File1->actions()),
                  (QStringList{"&Открыть ...", "-", "&Старт   <Пробел>", "С&тор    <Пробел>", "-", "&Выход"}));
         QCOMPARE(Captions(form->Config1->actions()),
-                 (QStringList{"&По кругу", "&DOS->Win", "&Скорость", "&Шрифт ...", "&Цвет фона ..."}));
+                 (QStringList{"&По кругу", "&DOS->Win", "&Скорость", "&Шрифт ...", "&Цвет фона ...",
+                              "Ст&рока состояния", "&Во весь экран   <F11>"}));
         QCOMPARE(Captions(form->Speed1->actions()), (QStringList{"&Увеличить   <+>", "У&меньшить  <->"}));
         QCOMPARE(Captions(form->N4->actions()), (QStringList{"&О программе"}));
         for (const QMenu* menu : form->MainMenu->findChildren<QMenu*>())
@@ -224,6 +226,95 @@ private slots:
         QTEST(form->Stop1->isEnabled(), "stop");
         QTEST(int(S().Timer.Interval), "interval");
         QVERIFY2(!QApplication::activePopupWidget(), "no menu opened");
+    }
+
+    // The status line is off at first, and the caption has the whole client
+    // area; on, it stands below the caption at a height of its own, follows
+    // the keys and the ticks, and leaves the caption's size alone from then
+    // on.
+    void statusLineFollowsPlaybackBelowTheCaption()
+    {
+        QVERIFY(form->StatusBar1->isCheckable() && !form->StatusBar1->isChecked());
+        QVERIFY(!form->StatusBar->isVisible());
+        const QRect whole = form->Label->geometry();
+        QCOMPARE(whole.bottom(), form->rect().bottom());
+
+        form->StatusBar1->trigger();
+        QVERIFY(form->StatusBar->isVisible());
+        QTRY_VERIFY(form->Label->geometry().height() < whole.height());
+        QCOMPARE(form->StatusBar->Text(), QStringLiteral("1000 мс · нет файла"));
+
+        form->OpenFile(WriteFile(dir, "status.txt", "aaaa\nbbbbbb\n"));
+        QTest::keyClick(form.get(), ' ');
+        QCOMPARE(form->StatusBar->Text(), QStringLiteral("1000 мс · пауза · 0 %"));
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(form.get(), '+');
+        QVERIFY(form->StatusBar->Text().startsWith(QStringLiteral("970 мс")));
+        QTest::keyClick(form.get(), Qt::Key_Right);
+        QVERIFY2(form->StatusBar->Text().endsWith(QStringLiteral("строка 1 · пауза · 41 %")),
+                 qPrintable(form->StatusBar->Text()));
+        const QRect caption = form->Label->geometry();
+        form->PlaybackControl().SetTimerInterval(10);
+        QTest::keyClick(form.get(), ' ');
+        QTRY_VERIFY(form->StatusBar->Text().contains(QStringLiteral("строка 2 · показ")));
+        QCOMPARE(form->Label->geometry(), caption);
+
+        form->StatusBar1->trigger();
+        QVERIFY(!form->StatusBar->isVisible());
+        QTRY_COMPARE(form->Label->geometry(), whole);
+    }
+
+    // Right, Left and Home reach playback from the window and the caption.
+    void stepKeysMoveThroughAPausedFile()
+    {
+        form->OpenFile(WriteFile(dir, "steps.txt", "one\ntwo\nthree\n"));
+        QTest::keyClick(form.get(), Qt::Key_Right);
+        QVERIFY2(form->Label->Text().isEmpty(), "playing, it does nothing");
+        form->Stop1->trigger();
+        QTest::keyClick(form.get(), Qt::Key_Right);
+        QTest::keyClick(form->Label, Qt::Key_Right);
+        QTest::keyClick(form.get(), Qt::Key_Right);
+        QCOMPARE(form->Label->Text(), QStringLiteral("three"));
+        QTest::keyClick(form.get(), Qt::Key_Left);
+        QCOMPARE(form->Label->Text(), QStringLiteral("two"));
+        QTest::keyClick(form.get(), Qt::Key_Home);
+        QCOMPARE(form->Label->Text(), QStringLiteral("one"));
+        QVERIFY(form->Start1->isEnabled());
+    }
+
+    // F11 and the menu item: the caption alone, no menu bar, status line or
+    // cursor; F11 or Escape leave, and the window is as it was.
+    void fullScreenShowsTheCaptionAloneUntilF11OrEscape_data()
+    {
+        QTest::addColumn<int>("leave");
+        QTest::newRow("F11") << int(Qt::Key_F11);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+    void fullScreenShowsTheCaptionAloneUntilF11OrEscape()
+    {
+        QFETCH(int, leave);
+        form->StatusBar1->trigger();
+        const QRect outer = form->OuterRect();
+        QTest::keyClick(form.get(), Qt::Key_Escape);
+        QVERIFY(!form->isFullScreen());
+        QTest::keyClick(form.get(), Qt::Key_F11);
+        QVERIFY(form->isFullScreen());
+        QVERIFY(form->FullScreen1->isCheckable() && form->FullScreen1->isChecked());
+        QVERIFY(!form->MainMenu->isVisible());
+        QVERIFY(!form->StatusBar->isVisible());
+        QCOMPARE(form->cursor().shape(), Qt::BlankCursor);
+        QVERIFY2(form->StatusBar1->isChecked(), "the setting stays");
+        QTest::keyClick(form.get(), Qt::Key(leave));
+        QVERIFY(!form->isFullScreen());
+        QVERIFY(!form->FullScreen1->isChecked());
+        QVERIFY(form->MainMenu->isVisible());
+        QVERIFY(form->StatusBar->isVisible());
+        QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
+        QTRY_COMPARE(form->OuterRect(), outer);
+        form->FullScreen1->trigger();
+        QVERIFY(form->isFullScreen());
+        form->FullScreen1->trigger();
+        QVERIFY(!form->isFullScreen());
     }
 
     void menuCommandsReachPlayback()
