@@ -79,10 +79,16 @@ void FrameLog::AfterLine(std::uint64_t lineNumber, bool shown)
     row.drawnAt = SteadyNow();
     row.late = timer_->Schedule().LateAt(row.drawnAt);
     FollowClock();
+    // A clock may be found, or find out what the window system tells, once
+    // the first lines are up: the rows from then on say so.
+    const QByteArray clockName = clock_ ? clock_->Name().toUtf8() : QByteArrayLiteral("timer only");
     if (!headed_) {
         headed_ = true;
-        WriteText("# clock: " + (clock_ ? clock_->Name().toUtf8() : QByteArrayLiteral("timer only")) +
-                  "\nline\tscheduled\tpresented\ttime_ms\trefreshes\tmissed\tdrawn_ms\n");
+        clockName_ = clockName;
+        WriteText("# clock: " + clockName + "\nline\tscheduled\tpresented\ttime_ms\trefreshes\tmissed\tdrawn_ms\n");
+    } else if (clockName != clockName_) {
+        clockName_ = clockName;
+        row.clock = clockName;
     }
     row.awaiting = clock_ && clock_->ReportsPresentation();
     rows_.push_back(row);
@@ -148,6 +154,8 @@ void FrameLog::Write(const Row& row, const Row* next)
     missed_ += missed ? 1 : 0;
     const bool unseen = row.discarded || (stood && *stood == 0);
     unseen_ += unseen ? 1 : 0;
+    if (!row.clock.isEmpty())
+        WriteText("# clock: " + row.clock + "\n");
     auto milliseconds = [this](Nanoseconds time) { return QByteArray::number(double(time - start_) / 1e6, 'f', 3); };
     QByteArray text = QByteArray::number(qulonglong(row.line)) + '\t' + Number(row.schedule.refresh) + '\t' +
                       Number(row.presented) + '\t' +

@@ -49,6 +49,8 @@ private:
         bool late = false;
         // A report of the window system is still to come.
         bool awaiting = false;
+        // The clock that led from this line on, where another led before.
+        QByteArray clock;
     };
 
     void FollowClock();
@@ -69,6 +71,7 @@ private:
     std::uint64_t missed_ = 0;
     std::uint64_t unseen_ = 0;
     bool headed_ = false;
+    QByteArray clockName_;
 };
 
 } // namespace kadrix
