@@ -98,10 +98,15 @@ void FrameLog::AfterLine(std::uint64_t lineNumber, bool shown)
     row.drawnAt = SteadyNow();
     row.late = timer_->Schedule().LateAt(row.drawnAt);
     FollowClock();
+    // A clock may be found, or find out what the window system tells, once
+    // the first lines are up: the rows from then on say so.
+    const QByteArray clockName = clock_ ? clock_->Name().toUtf8() : QByteArrayLiteral("timer only");
     if (!headed_) {
         headed_ = true;
+        clockName_ = clockName;
         writer_->Note(ClockLine() + "\nline\tscheduled\tpresented\ttime_ms\trefreshes\tmissed\tdrawn_ms\n");
-    } else if (clockLineDue_) {
+    } else if (clockLineDue_ || clockName != clockName_) {
+        clockName_ = clockName;
         row.clockLine = ClockLine();
     }
     clockLineDue_ = false;

@@ -83,6 +83,7 @@ private:
     bool headed_ = false;
     bool clockLineDue_ = false;
     std::function<QString()> composition_;
+    QByteArray clockName_; // of the clock the last clock line named
 };
 
 // A file the frame log must never be, and what it is, for the message.

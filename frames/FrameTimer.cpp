@@ -3,6 +3,7 @@
 #include "RefreshClock.h"
 #include "TickTimer.h"
 
+#include <QEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -36,14 +37,32 @@ void FrameTimer::SetClock(std::unique_ptr<RefreshClock> clock)
 
 void FrameTimer::WindowShown()
 {
-    FindClock();
+    // Finding the window system's clock takes round trips to it (a
+    // connection of the clock's own, the extensions it asks about) that the
+    // window's first picture need not wait for: it is found right after.
+    if (clockChosen_ || painted_ || watching_ || !window_)
+        return;
+    watching_ = true;
+    window_->installEventFilter(this);
+}
+
+bool FrameTimer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window_ && event->type() == QEvent::Paint && !painted_) {
+        painted_ = true;
+        watching_ = false;
+        window_->removeEventFilter(this);
+        // Once the picture painted now has gone to the window system.
+        QMetaObject::invokeMethod(this, &FrameTimer::FindClock, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void FrameTimer::FindClock()
 {
     // The window system's clock needs the window to be there: until it is,
-    // the timer alone ticks.
-    if (clockChosen_ || !window_ || !window_->testAttribute(Qt::WA_WState_Created))
+    // and has shown its first picture, the timer alone ticks.
+    if (clockChosen_ || !painted_ || !window_ || !window_->testAttribute(Qt::WA_WState_Created))
         return;
     SetClock(MakeRefreshClock(window_));
 }

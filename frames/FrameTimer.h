@@ -38,8 +38,8 @@ public:
     // Milliseconds to the latest time the next tick comes at, -1 when stopped.
     qint64 remainingTime() const;
 
-    // The window is up: its refresh clock is found and measured before the
-    // first line needs it.
+    // The window is up: its refresh clock is found once the window's first
+    // picture is, and measured before the first line needs it.
     void WindowShown();
     // The clock to follow instead of the window system's (tests), or none.
     void SetClock(std::unique_ptr<RefreshClock> clock);
@@ -52,6 +52,7 @@ signals:
     void timeout();
 
 private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void Arm();
     void Handle(const std::optional<FrameSchedule::Line>& line);
     void Refreshed(quint64 msc, qint64 time);
@@ -62,6 +63,9 @@ private:
     TickTimer* wake_;
     std::unique_ptr<RefreshClock> clock_;
     bool clockChosen_ = false;
+    // Whether the window's first picture is up, and whether it is watched for.
+    bool painted_ = false;
+    bool watching_ = false;
     FrameSchedule schedule_;
     FrameSchedule::Line line_;
     // The refresh asked for and not yet told of.

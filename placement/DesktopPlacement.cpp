@@ -329,9 +329,12 @@ bool DesktopPlacement::eventFilter(QObject* watched, QEvent* event)
     // Before the window's own show handler restores a stored rectangle, and
     // before the window is mapped: a window put with its frame known is put
     // where it was asked to be, and no window manager has reason to move it.
-    if (watched == window_ && type == QEvent::Show && !frameAsked_) {
-        frameAsked_ = true;
-        FrameBeforeShowing(window_);
+    if (watched == window_ && type == QEvent::WinIdChange && !frameAsked_ && !frameShown_ &&
+        window_->testAttribute(Qt::WA_WState_Created))
+        frameAsked_ = AskFrameBeforeShowing(window_);
+    if (watched == window_ && type == QEvent::Show && !frameShown_) {
+        frameShown_ = true;
+        FrameBeforeShowing(window_, frameAsked_);
         SetOuterRect(outerWanted_);
         if (QWindow* handle = window_->windowHandle())
             handle->installEventFilter(this);

@@ -98,8 +98,11 @@ private:
     QElapsedTimer frameWatchEnd_;
     // A window that cannot learn its place keeps the one it was given.
     bool placesItself_;
+    // The window manager was asked for the frame as the window was made,
+    // and the frame was waited for as it was first shown.
     bool frameAsked_ = false;
     bool askedHeld_ = false;
+    bool frameShown_ = false;
     bool nativeSet_ = false; // the window put in device pixels
     bool frameWatched_ = false;
     // The outer rectangle the window last had in its normal state.

@@ -19,8 +19,11 @@ namespace kadrix {
 QMargins WindowFrame(const QWidget* window);
 
 // The frame the window will get, asked of the window manager before the
-// window is shown for the first time where it can be (X11).
-QMargins FrameBeforeShowing(QWidget* window);
+// window is shown for the first time where it can be (X11): asked as soon as
+// the window is there, so that the answer is on its way while the window is
+// made ready, and waited for when it is shown. Whether it was asked.
+bool AskFrameBeforeShowing(QWidget* window);
+QMargins FrameBeforeShowing(QWidget* window, bool asked);
 
 // The frame as Qt has it: the window's frame geometry around its geometry.
 QMargins QtFrameMargins(const QWidget* window);

@@ -9,7 +9,12 @@ QMargins WindowFrame(const QWidget* window)
     return QtFrameMargins(window);
 }
 
-QMargins FrameBeforeShowing(QWidget* window)
+bool AskFrameBeforeShowing(QWidget*)
+{
+    return false;
+}
+
+QMargins FrameBeforeShowing(QWidget* window, bool)
 {
     return QtFrameMargins(window);
 }

@@ -57,10 +57,10 @@ std::optional<QMargins> FrameExtents(xcb_connection_t* connection, xcb_window_t 
     return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
 }
 
-// Whether the window manager lists the atom in _NET_SUPPORTED on the root.
-bool Supported(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t atom)
+// Whether the window manager lists the atom in _NET_SUPPORTED (the atom
+// supported) on the root.
+bool Supported(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t supported, xcb_atom_t atom)
 {
-    const xcb_atom_t supported = Atom(connection, "_NET_SUPPORTED");
     if (supported == XCB_ATOM_NONE || atom == XCB_ATOM_NONE)
         return false;
     const auto reply = TakeReply(xcb_get_property_reply(
@@ -89,26 +89,34 @@ QMargins WindowFrame(const QWidget* window)
 // window only once they map it, and then push a window whose frame they did
 // not allow for back onto the screen: a window put flush against an edge
 // would no longer stand where it was put. EWMH lets a client ask for the
-// frame before it maps. Those that answer do so within a few milliseconds
-// (80 at most when cold); fluxbox lists the request but never answers, and
-// the window is then placed by its frame's corner instead.
-QMargins FrameBeforeShowing(QWidget* window)
+// frame before it maps. Those that answer do so within a millisecond or so
+// (80 at most when cold): asked as the window is made, the answer is there
+// by the time it is shown, or soon after, and is looked for soon, then less
+// and less often. fluxbox lists the request but never answers, and the
+// window is then placed by its frame's corner instead.
+bool AskFrameBeforeShowing(QWidget* window)
 {
-    constexpr int kAnswerWaitMs = 100;
     xcb_connection_t* connection = Connection();
     if (!connection)
-        return QtFrameMargins(window);
+        return false;
     const auto id = static_cast<xcb_window_t>(window->winId());
-    if (const auto known = FrameExtents(connection, id))
-        return *known;
+    // The names asked in one go: a round trip each is time the window's
+    // first picture waits.
+    auto intern = [connection](const char* name) {
+        return xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name);
+    };
+    const xcb_intern_atom_cookie_t requestCookie = intern("_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_intern_atom_cookie_t supportedCookie = intern("_NET_SUPPORTED");
+    const auto requestReply = TakeReply(xcb_intern_atom_reply(connection, requestCookie, nullptr));
+    const auto supportedReply = TakeReply(xcb_intern_atom_reply(connection, supportedCookie, nullptr));
     const xcb_setup_t* setup = xcb_get_setup(connection);
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
-    if (!screens.rem)
-        return {};
+    if (!screens.rem || !requestReply || !supportedReply)
+        return false;
     const xcb_window_t root = screens.data->root;
-    const xcb_atom_t request = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-    if (!Supported(connection, root, request))
-        return {};
+    const xcb_atom_t request = requestReply->atom;
+    if (!Supported(connection, root, supportedReply->atom, request))
+        return false;
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
@@ -118,12 +126,30 @@ QMargins FrameBeforeShowing(QWidget* window)
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(connection);
+    return true;
+}
+
+QMargins FrameBeforeShowing(QWidget* window, bool asked)
+{
+    constexpr int kAnswerWaitMs = 100;
+    constexpr unsigned long kFirstLookUs = 100;
+    constexpr unsigned long kLastLookUs = 2000;
+    xcb_connection_t* connection = Connection();
+    if (!connection)
+        return QtFrameMargins(window);
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    if (const auto known = FrameExtents(connection, id))
+        return *known;
+    if (!asked && !AskFrameBeforeShowing(window))
+        return {};
     QElapsedTimer waited;
     waited.start();
+    unsigned long look = kFirstLookUs;
     while (!waited.hasExpired(kAnswerWaitMs)) {
         if (const auto frame = FrameExtents(connection, id))
             return *frame;
-        QThread::msleep(2);
+        QThread::usleep(look);
+        look = std::min(2 * look, kLastLookUs);
     }
     return {};
 }

@@ -54,6 +54,7 @@ marco
 mate-settings-daemon-common
 fluxbox
 weston
+sway
 xwayland
 qt6-wayland
 desktop-file-utils

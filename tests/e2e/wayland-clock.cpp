@@ -6,8 +6,9 @@
 //   shown N
 //   hidden N
 //   shown-again N
-//   minimised N
+//   minimised N on-screen|off-screen
 //   clock NAME
+// (a compositor that has no minimising keeps the window on screen).
 // A headless compositor takes no input: the window is hidden, shown and
 // minimised from within.
 #include "RefreshClock.h"
@@ -86,7 +87,9 @@ int main(int argc, char* argv[])
     grid.stop();
     std::printf("shown-again %d\n", count(300, 1000));
     window.showMinimized();
-    std::printf("minimised %d\n", count(500, 700));
+    const int minimised = count(500, 700);
+    std::printf("minimised %d %s\n", minimised,
+                window.windowHandle()->isExposed() ? "on-screen" : "off-screen");
     std::printf("clock %s\n", qPrintable(clock->Name()));
     std::fflush(stdout);
     return 0;

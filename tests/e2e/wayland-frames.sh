@@ -1,14 +1,22 @@
 #!/bin/bash
 # End to end on Qt's own Wayland platform: every line reaches the screen, as
 # the compositor itself reports it. The real program plays a real file once
-# through at 10, 20 and 40 ms on headless weston and writes its frame log,
-# in which the compositor's presentation feedback says for every line the
-# refresh it went up on: no line may be thrown away unseen, every line must
-# have gone up, each for as many refreshes as its pace gives, and the clock
-# named must be the Wayland one. Before that, wayland-clock drives the
-# refresh clock of a window as playback does while the window is shown,
-# hidden, shown again and minimised: the clock must tell of refreshes only
-# while the window is on screen.
+# through at 10, 20 and 40 ms on a headless compositor and writes its frame
+# log, in which the compositor says for every line the refresh it went up
+# on: no line may be thrown away unseen, every line must have gone up, each
+# for as many refreshes as its pace gives, and the clock named must be the
+# one the compositor offers. Before that, wayland-clock drives the refresh
+# clock of a window as playback does while the window is shown, hidden,
+# shown again and minimised: the clock must tell of refreshes only while the
+# window is on screen.
+#
+# weston (the default) tells of each picture with presentation-time. sway
+# 1.7's headless output has presentation-time too, but its feedback never
+# says a picture was presented: there the frame callbacks must lead. It
+# has no display behind it either, and repaints when a window changes, at
+# most every 16 ms, which Kadrix's clock keeps to a beat by a picture of its
+# own before each refresh it waits for. sway has no minimising: a window
+# asked to minimise stays on screen, and its refreshes go on.
 #
 # Weston 10's headless output has a mode of 60 Hz, and no option for another,
 # but no display behind it: it finishes each frame 16 ms after repainting,
@@ -19,16 +27,25 @@
 # of the last frame; its default of 7 ms would make one of 40 Hz that calls
 # itself 60 Hz.
 #
-# usage: wayland-frames.sh KADRIX-BINARY WAYLAND-CLOCK-BINARY
+# usage: wayland-frames.sh KADRIX-BINARY WAYLAND-CLOCK-BINARY [weston|sway]
 set -u
 SKIP=77
 
-if [ $# -ne 2 ]; then
-    echo "usage: $0 KADRIX-BINARY WAYLAND-CLOCK-BINARY" >&2
+if [ $# -ne 2 ] && [ $# -ne 3 ]; then
+    echo "usage: $0 KADRIX-BINARY WAYLAND-CLOCK-BINARY [weston|sway]" >&2
     exit 2
 fi
-command -v weston >/dev/null || {
-    echo "SKIPPED: weston is not installed (scripts/install-deps.sh)"
+compositor=${3:-weston}
+case $compositor in
+weston) clock_named='Wayland presentation-time' ;;
+sway) clock_named='Wayland frame callbacks' ;;
+*)
+    echo "$0: no compositor \"$compositor\" (weston, sway)" >&2
+    exit 2
+    ;;
+esac
+command -v "$compositor" >/dev/null || {
+    echo "SKIPPED: $compositor is not installed (scripts/install-deps.sh)"
     exit "$SKIP"
 }
 binary=$(realpath "$1")
@@ -38,7 +55,7 @@ clock=$(realpath "$2")
 [ "$(id -u)" -eq 0 ] && renice -n -10 -p $$ >/dev/null
 # shellcheck source-path=SCRIPTDIR
 . "$(dirname "$0")/westonsession.sh"
-weston_as_user "$0" "$binary" "$clock" -- "$binary" "$clock"
+weston_as_user "$0" "$binary" "$clock" -- "$binary" "$clock" "$compositor"
 
 KADRIX_PID=
 fail()
@@ -47,9 +64,14 @@ fail()
     weston_fail "$@"
 }
 
-echo "- starting weston, a 59 Hz display"
-WESTON_INI=$(printf '[core]\nrepaint-window=16')
-weston_start wayland-frames
+if [ "$compositor" = weston ]; then
+    echo "- starting weston, a 59 Hz display"
+    WESTON_INI=$(printf '[core]\nrepaint-window=16')
+    weston_start wayland-frames
+else
+    echo "- starting sway, headless, 60 Hz at most"
+    sway_start wayland-frames
+fi
 dir=$WESTON_DIR
 store=$XDG_CONFIG_HOME/Orvanta/$(basename "$binary").conf
 mkdir -p "$(dirname "$store")"
@@ -96,8 +118,8 @@ play_once()
 
 # usage: lines_went_up LOG PACE
 # The rule, for the frame log LOG of the file played at PACE ms, T being the
-# refresh period of the refreshes the lines went up on: the clock is the
-# Wayland one; every line went up, none thrown away unseen; the lines were
+# refresh period of the refreshes the lines went up on: the clock that led
+# last is the one the compositor offers; every line went up, none thrown away unseen; the lines were
 # timed for refreshes ⌊P/T⌋ or ⌈P/T⌉ apart (1 when P < T), and stood that
 # many refreshes. The compositor's period drifts with its timers on a busy
 # machine: the counts a period a twentieth shorter or longer gives are as
@@ -116,7 +138,7 @@ play_once()
 # Prints what breaks the rule; fails if anything does.
 lines_went_up()
 {
-    awk -F '\t' -v pace="$2" -v total="$lines" '
+    awk -F '\t' -v pace="$2" -v total="$lines" -v named="$clock_named" '
         function fail(text) { if (++failed <= 8) print "  " text }
         /^# clock: / { clock = substr($0, 10) }
         /^[0-9]/ {
@@ -124,7 +146,7 @@ lines_went_up()
             if ($3 != "-") { if (!first) { first = $3; firstAt = $4 } last = $3; lastAt = $4 }
         }
         END {
-            if (clock !~ /^Wayland/) fail("the clock is \"" clock "\", not the Wayland one")
+            if (index(clock, named) != 1) fail("the clock is \"" clock "\", not " named)
             if (n != total) fail(n " rows for " total " lines")
             if (last <= first) { fail("no refreshes reported"); exit 1 }
             period = (lastAt - firstAt) / (last - first)
@@ -180,7 +202,10 @@ echo "$told" | sed 's/^/  /'
 echo "$told" | awk '
     $1 == "clock" { clock = $2 }
     $1 ~ /^shown/ && $2 < 20 { print "  only " $2 " refreshes told while " $1; bad = 1 }
-    ($1 == "hidden" || $1 == "minimised") && $2 != 0 { print "  " $2 " refreshes told while " $1; bad = 1 }
+    $1 == "hidden" && $2 != 0 { print "  " $2 " refreshes told while hidden"; bad = 1 }
+    # A compositor without minimising keeps the window on screen.
+    $1 == "minimised" && $3 == "off-screen" && $2 != 0 { print "  " $2 " refreshes told while minimised"; bad = 1 }
+    $1 == "minimised" && $3 == "on-screen" && $2 < 20 { print "  only " $2 " refreshes told while minimised on screen"; bad = 1 }
     END { if (clock != "Wayland") { print "  the clock is " clock; bad = 1 } exit bad }' ||
     fail "the refresh clock did not follow the window on and off the screen"
 

@@ -88,6 +88,41 @@ weston_start()
     return 0
 }
 
+# usage: sway_start NAME
+# As weston_start, with sway (wlroots' headless backend, a 1024x768 output
+# of 60 Hz, software rendering, no input devices, a configuration of its
+# own). A sway that cannot start skips the test, saying why.
+sway_start()
+{
+    local name=kadrix-$1
+    WESTON_DIR=$(mktemp -d "${TMPDIR:-/tmp}/$name.XXXXXX") || weston_fail "no temporary folder"
+    chmod 700 "$WESTON_DIR"
+    mkdir -m 700 "$WESTON_DIR/home" "$WESTON_DIR/config" "$WESTON_DIR/runtime"
+    trap weston_end EXIT
+    trap 'exit 143' TERM INT HUP
+    export HOME=$WESTON_DIR/home XDG_CONFIG_HOME=$WESTON_DIR/config XDG_RUNTIME_DIR=$WESTON_DIR/runtime
+    unset DISPLAY WAYLAND_DISPLAY XAUTHORITY QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME QT_SCALE_FACTOR SWAYSOCK
+    export XDG_SESSION_TYPE=wayland
+    printf 'output HEADLESS-1 mode 1024x768@60Hz\ndefault_border none\n' >"$WESTON_DIR/sway.config" ||
+        weston_fail "cannot write sway's configuration"
+    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+        sway --config "$WESTON_DIR/sway.config" >"$WESTON_DIR/sway.log" 2>&1 &
+    WESTON_PID=$!
+    local deadline=$((SECONDS + 30)) socket=
+    until [ -n "$socket" ]; do
+        if ! kill -0 "$WESTON_PID" 2>/dev/null; then
+            WESTON_PID=
+            echo "SKIPPED: sway cannot start here: $(tail -3 "$WESTON_DIR/sway.log" | tr '\n' ' ')"
+            exit 77
+        fi
+        [ "$SECONDS" -lt "$deadline" ] || weston_fail "sway did not start in 30s"
+        sleep 0.1
+        socket=$(cd "$XDG_RUNTIME_DIR" && for s in wayland-*; do [ -S "$s" ] && echo "$s" && break; done)
+    done
+    export WAYLAND_DISPLAY=$socket
+    return 0
+}
+
 weston_end()
 {
     local status=$? said
