@@ -66,11 +66,11 @@ struct PeriodCase {
     std::vector<Nanoseconds> late;
 };
 
-class FrameCallbackPeriod : public ::testing::TestWithParam<PeriodCase> {};
+class FrameCallbackTimesPeriod : public ::testing::TestWithParam<PeriodCase> {};
 
 // Times to the millisecond, one a refresh at most, some refreshes without
 // one: the period comes out within a tenth of a millisecond.
-TEST_P(FrameCallbackPeriod, IsMeasuredFromRefreshesSomeMissing)
+TEST_P(FrameCallbackTimesPeriod, IsMeasuredFromRefreshesSomeMissing)
 {
     const PeriodCase& c = GetParam();
     std::vector<Nanoseconds> times;
@@ -85,7 +85,7 @@ TEST_P(FrameCallbackPeriod, IsMeasuredFromRefreshesSomeMissing)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Displays, FrameCallbackPeriod,
+    Displays, FrameCallbackTimesPeriod,
     ::testing::Values(PeriodCase{"EveryRefresh60Hz", k60Hz, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, {0, kMs, kMs / 2}},
                       PeriodCase{"SomeMissing60Hz", k60Hz, {1, 2, 1, 1, 3, 1, 1, 1, 2, 1, 1, 1}, {kMs / 3, 0, kMs}},
                       PeriodCase{"EveryRefresh144Hz", 6'944'444, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
