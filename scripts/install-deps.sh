@@ -44,6 +44,7 @@ libsm-dev
 xvfb
 xauth
 xdotool
+wmctrl
 x11-utils
 openbox
 xfwm4

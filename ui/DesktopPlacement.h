@@ -80,6 +80,9 @@ private:
     QRect ToLogical(const QRect& device) const;
     QRect DeviceClient() const;
     bool NearWanted(const QRect& deviceOuter) const;
+    void NormalRectChanged();
+    void RecordNormalRect();
+    bool InNormalState() const;
 
     QWidget* window_;
     // The outer rectangle last asked for (logical pixels), the frame it was
@@ -102,6 +105,10 @@ private:
     bool frameWatched_ = false;
     // The outer rectangle the window last had in its normal state.
     QRect normalOuter_;
+    // A rectangle of the normal state that counts once Qt has handled the
+    // events that came with it.
+    QRect pendingNormal_;
+    bool normalCheckPosted_ = false;
 };
 
 // What only the window system tells, where it does (DesktopPlacementX11.cpp,
