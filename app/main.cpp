@@ -38,9 +38,14 @@ int main(int argc, char* argv[])
         std::unique_ptr<TMainForm> form;
         try {
             const std::optional<QString> frameLog = kadrix::TakeFrameLog(arguments, QDir::currentPath());
+            kadrix::RefuseUnknownOptions(arguments);
             form = std::make_unique<TMainForm>();
             if (frameLog)
                 form->LogFrames(*frameLog);
+        } catch (const kadrix::UsageError& e) {
+            std::fprintf(stderr, "Kadrix: %s\n%s", e.what(), kadrix::UsageText().toUtf8().constData());
+            status = 2;
+            return;
         } catch (const kadrix::Error& e) {
             // A mistake on the command line: said where it was typed.
             std::fprintf(stderr, "Kadrix: %s\n", e.what());
