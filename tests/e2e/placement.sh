@@ -1,7 +1,8 @@
 #!/bin/bash
 # End to end: where the real window stands, frame included, with the window
 # manager of SESSION_WM (openbox by default, xfwm4, marco, fluxbox, or none).
-# The first start puts the outer rectangle at its designed place; a move and
+# The first start puts the outer rectangle at its designed place; the Open
+# dialog opens at the same place every time; a move and
 # a resize made through the window manager stick; the rectangle kept at Exit
 # comes back exactly, start after start; so does a window put flush into each
 # corner of the screen, where a window manager pushes back any window whose
@@ -116,6 +117,32 @@ kadrix_start "$KADRIX"
 session_step "checking the first place"
 stays_at "168 108 544 140" "first start"
 
+# The Open dialog stands at the same place each time it opens: centred, its
+# top a third of the way down the room left, frame included where the window
+# manager tells its frame before it maps a window (fluxbox does not).
+read -r screen_width screen_height < <(x xdotool getdisplaygeometry)
+dialog_place=
+for opening in 1 2 3; do
+    session_step "opening the Open dialog, time $opening"
+    file_menu_item open
+    wait_new_window "$WINDOWS_BEFORE_ITEM" "the Open dialog"
+    dialog=$NEW_WINDOW
+    settled_outer_rect "$dialog"
+    if [ -z "$dialog_place" ]; then
+        dialog_place=$OUTER_RECT
+        read -r dx dy dw dh <<<"$OUTER_RECT"
+        if [ "$SESSION_WM" != fluxbox ]; then
+            [ "$dx $dy" = "$(((screen_width - dw) / 2)) $(((screen_height - dh) / 3))" ] ||
+                session_fail "the Open dialog stands at $OUTER_RECT on a screen of ${screen_width}x$screen_height"
+        fi
+    fi
+    [ "$OUTER_RECT" = "$dialog_place" ] ||
+        session_fail "the Open dialog stands at $OUTER_RECT at opening $opening, at $dialog_place at the first"
+    focus_window "$dialog"
+    x xdotool key --clearmodifiers Escape || session_fail "xdotool cannot type"
+    wait_window_gone "$dialog" "the Open dialog"
+done
+
 session_step "moving the window through the window manager"
 x xdotool windowmove "$MAIN_WINDOW" 300 200 || session_fail "xdotool cannot move the window"
 settled_outer_rect "$MAIN_WINDOW"
@@ -182,7 +209,6 @@ if [ "$SESSION_WM" != none ]; then
     done
 fi
 
-read -r screen_width screen_height < <(x xdotool getdisplaygeometry)
 for corner in top-left top-right bottom-left bottom-right; do
     kadrix_start "$KADRIX"
     session_step "putting the window into the $corner corner"
