@@ -105,6 +105,8 @@ public:
     QColorDialog* ColorDialog = nullptr;
     // The entries of the recent list at the end of File1.
     QList<QAction*> RecentItems;
+    // How wide, in pixels, a recent file's name may show in the File menu.
+    int RecentNameRoom() const { return recentNameRoom_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -137,6 +139,7 @@ private:
     kadrix::FontProps labelFont_;
     kadrix::TColor labelColor_ = kadrix::kFirstLabelColor;
     kadrix::DesktopPlacement* placement_;
+    int recentNameRoom_ = 0;
     bool shownBefore_ = false;
     bool sessionEnding_ = false;
     QColor colorDialogColor_{Qt::black};
