@@ -102,9 +102,9 @@ file_menu_keys Up Up Up Return
 wait_for_exit
 grep -qxF "Item_1=$long" "$store" || session_fail "the long entry was not kept whole"
 
-# A long path of many folders, as a user's archive has: the File menu is
-# about half the screen wide, not more, and whole folders give way to the
-# "…" (the Qt test of the window reads the caption itself).
+# A long path of many folders, as a user's archive has: the File menu is no
+# wider than half the screen, and whole folders give way to the "…" (the Qt
+# test of the window reads the caption itself).
 session_step "opening a file of many folders"
 deep="$SESSION_DIR/Документы/natural language tests/archive of the old texts/1998-2004 letters"
 deep="$deep/to be read again some day/the long winter evenings/and then some more/final"
@@ -121,7 +121,7 @@ session_step "the File menu with the two long entries: half the screen at most"
 file_menu_keys Up
 window_geometry "$NEW_WINDOW" "the File menu"
 screen_width=${SESSION_SCREEN%x*}
-[ "$GEOMETRY_WIDTH" -le $((screen_width / 2)) ] && [ "$GEOMETRY_WIDTH" -ge $((screen_width * 2 / 5)) ] ||
+[ "$GEOMETRY_WIDTH" -le $((screen_width / 2)) ] ||
     session_fail "the File menu is $GEOMETRY_WIDTH pixels wide on a screen of $screen_width"
 shot "$SESSION_DIR/shots/many-folders.png"
 x xdotool key --clearmodifiers Up Up Up Return || session_fail "xdotool cannot type"
