@@ -90,6 +90,10 @@ std::optional<QString> TakeFrameLog(QStringList& arguments, const QString& curre
         }
         if (name.isEmpty())
             throw UsageError("--frame-log needs the name of a file to write");
+        // One log a run: which of two was meant, only the user knows.
+        for (qsizetype j = i; j < arguments.size() && arguments[j] != kEndOfOptions; ++j)
+            if (arguments[j] == option || arguments[j].startsWith(option + QLatin1Char('=')))
+                throw UsageError("--frame-log is given more than once");
         return QDir::cleanPath(QDir(currentDir).absoluteFilePath(name));
     }
     return std::nullopt;

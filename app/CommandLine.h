@@ -31,7 +31,7 @@ bool AnswerInfoOption(int argc, char** argv);
 
 // Takes --frame-log LOG (or --frame-log=LOG), standing before any "--",
 // out of arguments, and gives LOG made absolute against currentDir. Throws
-// UsageError when no name follows it.
+// UsageError when no name follows it, or when it is given more than once.
 std::optional<QString> TakeFrameLog(QStringList& arguments, const QString& currentDir);
 
 // Throws UsageError for the first argument before any "--" that is written

@@ -15,4 +15,10 @@ namespace kadrix {
 // EndSignalsWin.cpp).
 void EndOnSignals(QObject* owner, std::function<void()> end);
 
+// A pipe whose reader has gone (a frame log read by head, standard error
+// read by a program that ended) fails the write that meets it and does not
+// end the program. A handler that does nothing, not an ignored signal, which
+// the programs Kadrix starts (the browser) would inherit.
+void SurviveBrokenPipes();
+
 } // namespace kadrix

@@ -31,6 +31,8 @@ extern "C" void OnEndSignal(int number)
     errno = saved;
 }
 
+extern "C" void OnBrokenPipe(int) {}
+
 bool NonBlockingPipe(int fds[2])
 {
     if (pipe(fds) != 0)
@@ -68,6 +70,19 @@ void EndOnSignals(QObject* owner, std::function<void()> end)
             continue;
         sigaction(number, &action, nullptr);
     }
+}
+
+void SurviveBrokenPipes()
+{
+    struct sigaction before = {};
+    // Left as it is where the one who started Kadrix chose otherwise.
+    if (sigaction(SIGPIPE, nullptr, &before) != 0 || before.sa_handler != SIG_DFL)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = OnBrokenPipe;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPIPE, &action, nullptr);
 }
 
 } // namespace kadrix

@@ -1,11 +1,14 @@
 #include "Application.h"
 #include "CommandLine.h"
-#include "DesktopPlacement.h"
 #include "EndSignals.h"
 #include "Error.h"
 #include "ErrorReport.h"
 #include "FileNames.h"
+#include "FrameLog.h"
 #include "MainFormSrc.h"
+#include "NameSources.h"
+#include "PreferredPlatform.h"
+#include "SettingsStore.h"
 
 #include <QDir>
 #include <QSessionManager>
@@ -28,20 +31,28 @@ int main(int argc, char* argv[])
     if (kadrix::AnswerInfoOption(argc, argv))
         return 0;
     kadrix::PreferPlatform(argc, argv);
+    kadrix::SurviveBrokenPipes();
     std::unique_ptr<kadrix::Application> app;
     int status = 0;
     kadrix::Guarded([&] {
         app = std::make_unique<kadrix::Application>(argc, argv);
+        kadrix::KeepQtSettingsInUserFolder();
         app->LoadTranslations();
         // The arguments Qt left, the file names as the system has them.
         QStringList arguments = kadrix::ProgramArguments(argc, argv);
         std::unique_ptr<TMainForm> form;
+        std::optional<QString> file;
         try {
             const std::optional<QString> frameLog = kadrix::TakeFrameLog(arguments, QDir::currentPath());
             kadrix::RefuseUnknownOptions(arguments);
+            file = kadrix::StartFile(arguments, QDir::currentPath());
             form = std::make_unique<TMainForm>();
-            if (frameLog)
+            if (frameLog) {
+                // Emptied as it opens, the log would take the text's place.
+                kadrix::RefuseLogOver(*frameLog, {{file.value_or(QString()), "the file to play"},
+                                                  {kadrix::SettingsStore().FileName(), "the settings file"}});
                 form->LogFrames(*frameLog);
+            }
         } catch (const kadrix::UsageError& e) {
             std::fprintf(stderr, "Kadrix: %s\n%s", e.what(), kadrix::UsageText().toUtf8().constData());
             status = 2;
@@ -52,7 +63,6 @@ int main(int argc, char* argv[])
             status = 2;
             return;
         }
-        const auto file = kadrix::StartFile(arguments, QDir::currentPath());
         // The end of the desktop session keeps what was set in the run.
         const auto endSession = [form = form.get()] {
             bool saved = false;

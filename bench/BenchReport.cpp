@@ -334,65 +334,78 @@ void Draw(const QString& path, const QList<int>& intervals, const QMap<int, Play
         std::fprintf(stderr, "BenchReport: cannot write %s\n", qPrintable(path));
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: BenchReport RESULTS-DIR PICTURE.png\n");
-        return 2;
-    }
-    const QDir dir(QString::fromLocal8Bit(argv[1]));
-
+// What the side-by-side runs recorded, by program (Kadrix first, then the
+// bare window).
+struct Recordings {
     std::vector<double> startup[2];
     std::vector<double> startupCpu[2];
     std::vector<double> menuStartup;
     std::vector<double> menuStartupCpu;
-    QMap<int, Play> plays[2];
-    QMap<int, Play> big;
+    QMap<int, Play> plays[2]; // by interval
+    QMap<int, Play> big;      // Kadrix on a 1 GiB file, by interval
+    QList<int> intervals;
+};
+
+Recordings ReadRecordings(const QDir& dir)
+{
+    Recordings rec;
     const QRegularExpression playName(QStringLiteral("^(play|big)-(kadrix|bare)-(\\d+)-\\d+\\.frames$"));
     for (const QString& name : dir.entryList({QStringLiteral("*.frames")}, QDir::Files, QDir::Name)) {
         const Recording r = Read(dir.filePath(name));
         for (int k = 0; k < 2; ++k)
             if (name.startsWith(QStringLiteral("startup-%1-").arg(QLatin1String(kPrograms[k]))) && !r.frames.empty()) {
-                startup[k].push_back(r.frames.front() - r.start);
-                startupCpu[k].push_back(r.paintedCpuMs);
+                rec.startup[k].push_back(r.frames.front() - r.start);
+                rec.startupCpu[k].push_back(r.paintedCpuMs);
             }
         if (name.startsWith(QLatin1String("startup-menu-")) && !r.frames.empty()) {
-            menuStartup.push_back(r.frames.front() - r.start);
-            menuStartupCpu.push_back(r.paintedCpuMs);
+            rec.menuStartup.push_back(r.frames.front() - r.start);
+            rec.menuStartupCpu.push_back(r.paintedCpuMs);
         }
         const QRegularExpressionMatch m = playName.match(name);
         if (!m.hasMatch())
             continue;
         const int interval = m.captured(3).toInt();
         const int k = m.captured(2) == QLatin1String("kadrix") ? 0 : 1;
-        AddRecording(m.captured(1) == QLatin1String("big") ? big[interval] : plays[k][interval], r, interval);
+        AddRecording(m.captured(1) == QLatin1String("big") ? rec.big[interval] : rec.plays[k][interval], r, interval);
     }
-    QList<int> intervals = plays[0].keys();
-    std::sort(intervals.begin(), intervals.end());
+    rec.intervals = rec.plays[0].keys();
+    std::sort(rec.intervals.begin(), rec.intervals.end());
+    return rec;
+}
 
-    QTextStream out(stdout);
-    out << "\n| | Kadrix | bare Qt window | ratio |\n|---|---:|---:|---:|\n";
-    const double start[2] = {Median(startup[0]), Median(startup[1])};
-    out << "| start-up to the first painted window, median of " << startup[0].size() << " | " << Num(start[0], 1)
+// The figures the goals are judged by.
+struct SideBySide {
+    double start[2];
+    double memory[2];
+    bool precise = true;
+};
+
+// Start-up, memory and each interval's tick precision, the two programs side
+// by side.
+SideBySide PrintSideBySide(QTextStream& out, const Recordings& rec)
+{
+    SideBySide sums{};
+    const double* start = sums.start;
+    sums.start[0] = Median(rec.startup[0]);
+    sums.start[1] = Median(rec.startup[1]);
+    out << "| start-up to the first painted window, median of " << rec.startup[0].size() << " | " << Num(start[0], 1)
         << " ms | " << Num(start[1], 1) << " ms | " << Ratio(start[0], start[1]) << " |\n";
-    const double startCpu[2] = {Median(startupCpu[0]), Median(startupCpu[1])};
+    const double startCpu[2] = {Median(rec.startupCpu[0]), Median(rec.startupCpu[1])};
     out << "| CPU time to the first painted window, median | " << Num(startCpu[0], 1) << " ms | "
         << Num(startCpu[1], 1) << " ms | " << Ratio(startCpu[0], startCpu[1]) << " |\n";
     std::vector<double> rss[2];
     for (int k = 0; k < 2; ++k)
-        for (const Play& play : plays[k])
+        for (const Play& play : rec.plays[k])
             rss[k].insert(rss[k].end(), play.rssKb.begin(), play.rssKb.end());
-    const double memory[2] = {Median(rss[0]) / 1024, Median(rss[1]) / 1024};
+    const double* memory = sums.memory;
+    sums.memory[0] = Median(rss[0]) / 1024;
+    sums.memory[1] = Median(rss[1]) / 1024;
     out << "| resident memory playing, median | " << Num(memory[0], 1) << " MB | " << Num(memory[1], 1) << " MB | "
         << Ratio(memory[0], memory[1]) << " |\n";
 
-    bool precise = true;
-    for (int interval : intervals) {
-        const Play* p[2] = {&plays[0][interval], &plays[1][interval]};
+    for (int interval : rec.intervals) {
+        const Play both[2] = {rec.plays[0].value(interval), rec.plays[1].value(interval)};
+        const Play* p[2] = {&both[0], &both[1]};
         const std::vector<double> a[2] = {Abs(p[0]->errors), Abs(p[1]->errors)};
         struct Row {
             const char* what;
@@ -416,33 +429,40 @@ int main(int argc, char* argv[])
         if (p[0]->cpuPerTick.size() > 1 || p[1]->cpuPerTick.size() > 1)
             out << "| " << interval << " ms: CPU per tick, each round | " << Rounds(p[0]->cpuPerTick) << " ms | "
                 << Rounds(p[1]->cpuPerTick) << " ms | |\n";
-        precise = precise && Median(a[0]) <= Median(a[1]) &&
+        sums.precise = sums.precise && Median(a[0]) <= Median(a[1]) &&
                   Median(p[0]->cpuPerTick) <= Median(p[1]->cpuPerTick);
     }
     out << "\nTicks measured per program and interval:";
-    for (int interval : intervals)
-        out << ' ' << interval << " ms: " << plays[0][interval].ticks << " and " << plays[1][interval].ticks << ';';
+    for (int interval : rec.intervals)
+        out << ' ' << interval << " ms: " << rec.plays[0].value(interval).ticks << " and " << rec.plays[1].value(interval).ticks
+            << ';';
     out << '\n';
 
-    const bool startupMet = start[0] <= kStartupRatioGoal * start[1];
-    const bool memoryMet = memory[0] - memory[1] <= kMemoryGoalMb;
+    return sums;
+}
+
+// The goals: start-up, memory, precision, and a large file's memory.
+void PrintGoals(QTextStream& out, const Recordings& rec, const SideBySide& sums)
+{
+    const bool startupMet = sums.start[0] <= kStartupRatioGoal * sums.start[1];
+    const bool memoryMet = sums.memory[0] - sums.memory[1] <= kMemoryGoalMb;
     out << "\nGoals:\n";
-    out << "- start-up at most " << kStartupRatioGoal << "x the bare window's: " << Ratio(start[0], start[1])
+    out << "- start-up at most " << kStartupRatioGoal << "x the bare window's: " << Ratio(sums.start[0], sums.start[1])
         << "x, " << (startupMet ? "met" : "NOT met") << '\n';
-    const double menuStart = Median(menuStartup);
-    if (!menuStartup.empty())
+    const double menuStart = Median(rec.menuStartup);
+    if (!rec.menuStartup.empty())
         out << "  (the bare window under a menu bar with Kadrix's menu titles: " << Num(menuStart, 1) << " ms, CPU "
-            << Num(Median(menuStartupCpu), 1) << " ms; Kadrix takes " << Ratio(start[0], menuStart)
+            << Num(Median(rec.menuStartupCpu), 1) << " ms; Kadrix takes " << Ratio(sums.start[0], menuStart)
             << "x its time)\n";
     out << "- resident memory at most " << kMemoryGoalMb << " MB above the bare window's: "
-        << Num(memory[0] - memory[1], 1) << " MB, " << (memoryMet ? "met" : "NOT met") << '\n';
+        << Num(sums.memory[0] - sums.memory[1], 1) << " MB, " << (memoryMet ? "met" : "NOT met") << '\n';
     out << "- median period error and CPU per tick no higher than the bare window's at every interval: "
-        << (precise ? "met" : "NOT met") << '\n';
+        << (sums.precise ? "met" : "NOT met") << '\n';
     // A file's contents could only stay in the program's own (anonymous)
     // memory; the resident pages of the shared libraries vary by some tens
     // of kB from run to run, whatever file plays.
-    for (auto it = big.begin(); it != big.end(); ++it) {
-        const Play& small = plays[0][it.key()];
+    for (auto it = rec.big.begin(); it != rec.big.end(); ++it) {
+        const Play& small = rec.plays[0].value(it.key());
         const double smallAnon = Median(small.anonKb), largeAnon = Median(it.value().anonKb);
         const bool met = std::fabs(largeAnon - smallAnon) <= kBigFileGoalKb;
         out << "- own (anonymous) resident memory playing a 1 GiB file within " << kBigFileGoalKb
@@ -450,10 +470,12 @@ int main(int argc, char* argv[])
             << (met ? "met" : "NOT met") << " (in all " << Num(Median(it.value().rssKb), 0) << " kB against "
             << Num(Median(small.rssKb), 0) << " kB)\n";
     }
-    out.flush();
+}
 
-    // Each line on the display's refreshes, the two programs side by side.
-    // Kadrix, the bare window and, where measured, an earlier Kadrix.
+// Each line on the display's refreshes: Kadrix, the bare window and, where
+// measured, an earlier Kadrix.
+void PrintRefreshes(QTextStream& out, const QDir& dir)
+{
     QMap<int, QMap<int, std::vector<Refreshes>>> turns[3]; // by rate, then pace
     const QRegularExpression countName(
         QStringLiteral("^refreshes-(kadrix|bare|earlier)-(\\d+)-(\\d+)(-\\d+)?\\.count$"));
@@ -502,9 +524,28 @@ int main(int argc, char* argv[])
                 << (now <= kEarlierCpuGoal * before ? "met" : "NOT met") << '\n';
         }
     }
-    out.flush();
 
-    Draw(QString::fromLocal8Bit(argv[2]), intervals, plays);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: BenchReport RESULTS-DIR PICTURE.png\n");
+        return 2;
+    }
+    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    const Recordings rec = ReadRecordings(dir);
+    QTextStream out(stdout);
+    out << "\n| | Kadrix | bare Qt window | ratio |\n|---|---:|---:|---:|\n";
+    const SideBySide sums = PrintSideBySide(out, rec);
+    PrintGoals(out, rec, sums);
+    PrintRefreshes(out, dir);
+    out.flush();
+    Draw(QString::fromLocal8Bit(argv[2]), rec.intervals, rec.plays);
     std::printf("\nPicture: %s\n", argv[2]);
     return 0;
 }

@@ -175,7 +175,7 @@ Result Play(TMainForm& form, const Run& run)
     });
 
     const double cpu0 = CpuSeconds();
-    form.Engine().SetTimerInterval(run.interval);
+    form.PlaybackControl().SetTimerInterval(run.interval);
     loop.exec();
     const double cpu1 = CpuSeconds();
     QObject::disconnect(stamp);
@@ -325,6 +325,6 @@ int main(int argc, char* argv[])
         Print(result);
         std::fflush(stdout);
     }
-    form.Engine().Stop1Click();
+    form.PlaybackControl().Stop1Click();
     return 0;
 }

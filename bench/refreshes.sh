@@ -31,8 +31,8 @@ rate=${3:?usage: refreshes.sh BUILD-DIR RESULTS-DIR RATE}
 KADRIX=${BENCH_KADRIX:-$build/app/Kadrix}
 BARE=$build/bench/BareWindow
 CLOCK=$build/bench/FrameClock
-FRAMES=$build/tests/e2e/x11frames
-X11SHOT=$build/tests/e2e/x11shot
+FRAMES=$build/tools/x11/x11frames
+X11SHOT=$build/tools/x11/x11shot
 for tool in "$KADRIX" "$BARE" "$CLOCK" "$FRAMES" "$X11SHOT"; do
     [ -x "$tool" ] || { echo "$tool is missing: run 'make build' first" >&2; exit 1; }
 done

@@ -31,8 +31,8 @@ KADRIX=${BENCH_KADRIX:-$build/app/Kadrix}
 BARE=$build/bench/BareWindow
 CLOCK=$build/bench/FrameClock
 REPORT=$build/bench/BenchReport
-X11SHOT=$build/tests/e2e/x11shot
-for tool in "$KADRIX" "$BARE" "$CLOCK" "$REPORT" "$X11SHOT" "$build/tests/e2e/x11frames"; do
+X11SHOT=$build/tools/x11/x11shot
+for tool in "$KADRIX" "$BARE" "$CLOCK" "$REPORT" "$X11SHOT" "$build/tools/x11/x11frames"; do
     [ -x "$tool" ] || { echo "$tool is missing: run 'make build' first" >&2; exit 1; }
 done
 

@@ -1,4 +1,4 @@
-// The only place where the engine talks to the operating system.
+// The line source's file calls on POSIX systems.
 #include "FileApi.h"
 
 #include <cerrno>

@@ -1,4 +1,4 @@
-// The only place where the engine talks to Windows about files.
+// The line source's file calls on Windows.
 #include "FileApi.h"
 
 #include <string>

@@ -12,7 +12,7 @@ case $build in
     *) build=$root/$build ;;
 esac
 KADRIX=$build/app/Kadrix
-X11SHOT=$build/tests/e2e/x11shot
+X11SHOT=$build/tools/x11/x11shot
 output=$root/docs/screenshot.png
 
 for tool in "$KADRIX" "$X11SHOT"; do

@@ -61,8 +61,8 @@ ctest --test-dir "$build" --output-on-failure
 echo "The engine and the settings again, with the ANSI code page of a Russian Windows:"
 LC_ALL=ru_RU.UTF-8 ctest --test-dir "$build" --output-on-failure -R '^(engine|settings)_tests$'
 
-"$here/tests/e2e/windows.sh" "$build" "$native/tests/e2e/x11shot"
+"$here/tests/e2e/windows.sh" "$build" "$native/tools/x11/x11shot"
 for locale in en_US ru_RU; do
-    LC_ALL=$locale.UTF-8 "$here/tests/e2e/windows-names.sh" "$build" "$native/tests/e2e/x11shot" \
-        "$native/tests/e2e/x11drag"
+    LC_ALL=$locale.UTF-8 "$here/tests/e2e/windows-names.sh" "$build" "$native/tools/x11/x11shot" \
+        "$native/tools/x11/x11drag"
 done

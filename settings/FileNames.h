@@ -2,9 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
-
-class QUrl;
 
 namespace kadrix {
 
@@ -26,13 +23,6 @@ QByteArray BytesOfName(const QString& name);
 // it is, since "\" is a character of Linux names.
 QString NativeName(const QString& name);
 
-// The program's arguments after the application object took out Qt's own
-// options (argc and argv as it left them), the program first, with file
-// names as the system has them: Linux's bytes, Windows' UTF-16 command line
-// (the argv Windows gives a program holds them in the ANSI code page, which
-// loses every character it lacks).
-QStringList ProgramArguments(int argc, char** argv);
-
 // True when the name holds bytes that are no text (see above).
 bool HasRawBytes(const QString& name);
 
@@ -48,10 +38,6 @@ QByteArray EncodeKeepingBytes(const QString& text);
 // Bytes shown as well as they can be: UTF-8 where they are UTF-8, any other
 // byte read as Windows Cyrillic. An error message holds a name as bytes.
 QString ShownText(const QByteArray& bytes);
-
-// The local file of a dropped URL, bytes as the file system has them; empty
-// when it names no local file.
-QByteArray LocalFileBytes(const QUrl& url);
 
 // How the file system tells two names apart: byte for byte (Linux and other
 // Unix systems), or ignoring letter case as Windows does.

@@ -1,7 +1,5 @@
 #include "FileNames.h"
 
-#include <QUrl>
-
 namespace kadrix {
 
 QString NameFromBytes(const QByteArray& bytes)
@@ -17,25 +15,6 @@ QByteArray BytesOfName(const QString& name)
 QString NativeName(const QString& name)
 {
     return name;
-}
-
-QStringList ProgramArguments(int argc, char** argv)
-{
-    // QCoreApplication::arguments() would take bytes that are no UTF-8 for
-    // text and lose them.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << NameFromBytes(argv[i]);
-    return arguments;
-}
-
-QByteArray LocalFileBytes(const QUrl& url)
-{
-    if (!url.isLocalFile())
-        return {};
-    // The decoded path would take bytes that are no UTF-8 for text and lose
-    // them: the percent-encoded one holds them as they are.
-    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
 }
 
 NameCase FileSystemNameCase()

@@ -1,8 +1,6 @@
 #include "FileNames.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QUrl>
 
 namespace kadrix {
 
@@ -19,17 +17,6 @@ QByteArray BytesOfName(const QString& name)
 QString NativeName(const QString& name)
 {
     return QDir::toNativeSeparators(name);
-}
-
-QStringList ProgramArguments(int, char**)
-{
-    // Qt reads them from GetCommandLineW() and leaves out the options it took.
-    return QCoreApplication::arguments();
-}
-
-QByteArray LocalFileBytes(const QUrl& url)
-{
-    return url.isLocalFile() ? BytesOfName(url.toLocalFile()) : QByteArray();
 }
 
 NameCase FileSystemNameCase()

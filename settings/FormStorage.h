@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StoredSettings.h"
+#include "SettingsTable.h"
 
 #include <QList>
 #include <QPoint>

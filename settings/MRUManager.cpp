@@ -1,7 +1,8 @@
 #include "MRUManager.h"
 
+#include "CutMiddle.h"
 #include "SettingsStore.h"
-#include "StoredSettings.h"
+#include "SettingsTable.h"
 
 #include <QStringList>
 
@@ -13,19 +14,6 @@ namespace {
 
 const QString kItemName = QString::fromLatin1(kRecentItemKey);
 constexpr QChar kEllipsis(0x2026);
-
-// text with all but its first head and last tail characters given way to an
-// ellipsis, never splitting a character of two UTF-16 units.
-QString CutMiddle(const QString& text, qsizetype head, qsizetype tail)
-{
-    if (head + tail >= text.size())
-        return text;
-    if (head > 0 && text[head - 1].isHighSurrogate())
-        --head;
-    if (tail > 0 && text[text.size() - tail].isLowSurrogate())
-        --tail;
-    return text.left(head) + kEllipsis + text.right(tail);
-}
 
 // text cut in its middle to the most characters that fit, as few as none.
 QString CutToFit(const QString& text, const std::function<bool(const QString&)>& fits)

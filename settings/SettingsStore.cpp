@@ -42,48 +42,48 @@ QString KnownApplicationName()
 SettingsStore::SettingsStore() : SettingsStore(DefCompanyName, KnownApplicationName()) {}
 
 SettingsStore::SettingsStore(const QString& company, const QString& application)
-    : settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, company, application))
 {
-    // By default QSettings also reads the company-wide file, the system-wide
-    // ones (/etc/xdg, HKEY_LOCAL_MACHINE) and OrganizationDefaults: a value
-    // found there would come back at every start and no save could remove
-    // it. The program's settings are the user's own store and nothing else.
-    settings_->setFallbacksEnabled(false);
+    Open(company, application);
 }
 
 SettingsStore::~SettingsStore() = default;
 
 QString SettingsStore::FileName() const
 {
-    return settings_->fileName();
+    return location_;
 }
 
-bool SettingsStore::CreateKey()
+bool SettingsStore::MakeFolder() const
 {
     // Opening the registry key for writing creates it.
     if (!StoreIsAFile())
         return settings_->isWritable();
+    return !location_.isEmpty() && QDir().mkpath(QFileInfo(location_).absolutePath());
+}
+
+bool SettingsStore::CreateKey()
+{
     // Only the folder: the file comes with the first save, whole. An empty
     // one made here would be all that is left of a run that never saved.
-    return QDir().mkpath(QFileInfo(FileName()).absolutePath());
+    return MakeFolder();
 }
 
 bool SettingsStore::Readable() const
 {
     // QSettings reads the file as it opens it, and takes one it cannot read
     // for an empty one.
-    return settings_->status() != QSettings::AccessError;
+    return settings_ ? settings_->status() != QSettings::AccessError : readable_;
 }
 
 bool SettingsStore::Contains(const QString& section, const QString& name) const
 {
-    return settings_->contains(Key(section, name));
+    return settings_ && settings_->contains(Key(section, name));
 }
 
 std::optional<QString> SettingsStore::Read(const QString& section, const QString& name) const
 {
     const QString key = Key(section, name);
-    if (!settings_->contains(key))
+    if (!settings_ || !settings_->contains(key))
         return std::nullopt;
     // From the registry Qt reads REG_SZ and REG_EXPAND_SZ as text, REG_DWORD
     // and REG_QWORD as numbers and REG_MULTI_SZ as a list, so those are told
@@ -121,9 +121,9 @@ void SettingsStore::CheckWritable(const QString& section, const QString& name)
 {
     if (writable_)
         return;
-    if (!(StoreIsAFile() ? QDir().mkpath(QFileInfo(FileName()).absolutePath()) : settings_->isWritable()))
+    if (!MakeFolder())
         throw Error(QStringLiteral("Failed to create key %1").arg(section).toStdString());
-    if (!settings_->isWritable())
+    if (!Writable())
         throw Error(QStringLiteral("Failed to set data for '%1'").arg(name).toStdString());
     writable_ = true;
     firstWritten_ = name;
@@ -144,7 +144,7 @@ void SettingsStore::WriteName(const QString& section, const QString& name, const
 std::optional<QString> SettingsStore::ReadName(const QString& section, const QString& name) const
 {
     const QString key = Key(section, name);
-    if (settings_->contains(key)) {
+    if (settings_ && settings_->contains(key)) {
         const QVariant value = settings_->value(key);
         if (value.typeId() == QMetaType::QByteArray && !value.toByteArray().isEmpty())
             return NameFromBytes(value.toByteArray());
@@ -160,16 +160,23 @@ void SettingsStore::EraseSection(const QString& section)
 
 void SettingsStore::Close()
 {
+    WriteOut();
+    pending_.clear();
+}
+
+void SettingsStore::ApplyPending(QSettings& settings) const
+{
     for (const Change& change : pending_) {
         if (change.value)
-            settings_->setValue(change.key, *change.value);
+            settings.setValue(change.key, *change.value);
         else
-            settings_->remove(change.key);
+            settings.remove(change.key);
     }
-    pending_.clear();
-    settings_->sync();
-    if (settings_->status() == QSettings::AccessError)
-        throw Error(QStringLiteral("Failed to set data for '%1'").arg(firstWritten_).toStdString());
+}
+
+void SettingsStore::FailToWrite() const
+{
+    throw Error(QStringLiteral("Failed to set data for '%1'").arg(firstWritten_).toStdString());
 }
 
 } // namespace kadrix

@@ -25,6 +25,16 @@ QString ApplicationName();
 // SettingsStoreWin.cpp)
 bool StoreIsAFile();
 
+// Where the user's settings files live, by the XDG base directory rules:
+// $XDG_CONFIG_HOME when it is an absolute path, else .config in the home
+// folder ($HOME when absolute, else the one the user database names, never
+// the root folder). Empty when there is none, and where the store is no file.
+QString UserSettingsFolder();
+
+// Puts Qt's own per-user settings (those its dialogs keep) in that folder
+// too, before any is read; nothing to do where the store is no file.
+void KeepQtSettingsInUserFolder();
+
 // The per-user store: one key (a QSettings file, the registry on Windows)
 // named after the company word and the program, holding sections of text
 // values. Errors are raised as kadrix::Error.
@@ -64,20 +74,44 @@ public:
 
     // Writes everything out in one step; raises as Write does. Nothing of a
     // store that is not closed reaches the file, and the file is replaced as
-    // a whole, never left half-written.
+    // a whole, never left half-written. What is no file (a device, a pipe) is
+    // never replaced: it is written into where it takes the text, and
+    // otherwise the save fails with nothing touched.
     void Close();
 
     QString FileName() const;
 
 private:
+    // What stands at the store's place, as far as saving goes.
+    enum class Target {
+        Replaced,  // a file, a link to one, or nothing yet: written beside, renamed over
+        InPlace,   // a character device or a pipe: written into, never replaced
+        Unwritable // a folder, a socket, a block device, or no place at all
+    };
+
     void CheckWritable(const QString& section, const QString& name);
+    bool MakeFolder() const;
+    void ApplyPending(QSettings& settings) const;
+    [[noreturn]] void FailToWrite() const;
+
+    // The system's part (SettingsStorePosix.cpp, SettingsStoreWin.cpp):
+    // finding and reading the store, whether it can be written, and writing
+    // the changes out.
+    void Open(const QString& company, const QString& application);
+    bool Writable() const;
+    void WriteOut();
 
     struct Change {
         QString key;
         std::optional<QVariant> value; // nothing: remove the key or section
     };
 
+    // Null where there is nothing to read as a store (a device, a pipe):
+    // it reads as an empty one, and is never opened for it.
     std::unique_ptr<QSettings> settings_;
+    QString location_;
+    Target target_ = Target::Replaced;
+    bool readable_ = true;
     std::vector<Change> pending_;
     QString firstWritten_;
     bool writable_ = false;

@@ -1,5 +1,6 @@
 #include "ErrorReport.h"
 
+#include "CutMiddle.h"
 #include "FileNames.h"
 
 #include <QApplication>
@@ -21,19 +22,6 @@ namespace {
 // laying out a megabyte of text takes the toolkit many seconds, and no
 // screen shows that much in a message box.
 constexpr qsizetype kMostCharacters = 2000;
-
-QString CutMiddle(const QString& text, qsizetype keep)
-{
-    if (text.size() <= keep)
-        return text;
-    qsizetype head = keep / 2;
-    qsizetype tail = keep - head;
-    if (text[head - 1].isHighSurrogate())
-        --head;
-    if (text[text.size() - tail].isLowSurrogate())
-        --tail;
-    return text.left(head) + QChar(0x2026) + text.right(tail);
-}
 
 // Where lines of width break text, each line's first character.
 QList<qsizetype> LineStarts(const QString& text, const QFont& font, int width, QTextOption::WrapMode mode)
@@ -158,7 +146,7 @@ QString FitText(const QString& text, const QFont& font, const QRect& screen)
     // for the icon included.
     const int width = std::clamp(screen.width() / 2 - 100, 100, 400);
     const int lines = std::max(3, screen.height() / 2 / std::max(1, QFontMetrics(font).lineSpacing()));
-    return FitLines(CutMiddle(text, kMostCharacters), font, width, lines);
+    return FitLines(CutMiddle(text, kMostCharacters / 2, kMostCharacters - kMostCharacters / 2), font, width, lines);
 }
 
 void ShowError(const std::string& message)

@@ -12,6 +12,7 @@
 #include "FrameTimer.h"
 #include "LabelFontDialog.h"
 #include "MRUManager.h"
+#include "NameSources.h"
 #include "ProgramIcon.h"
 #include "SettingsStore.h"
 

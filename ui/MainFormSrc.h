@@ -4,7 +4,7 @@
 #include "FontProps.h"
 #include "FormStorage.h"
 #include "Playback.h"
-#include "StoredSettings.h"
+#include "SettingsTable.h"
 
 #include <QColor>
 #include <QList>
@@ -40,7 +40,7 @@ public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    kadrix::Playback& Engine() { return playback_; }
+    kadrix::Playback& PlaybackControl() { return playback_; }
 
     // The caption's font and background colour as chosen by the user.
     const kadrix::FontProps& LabelFont() const override { return labelFont_; }

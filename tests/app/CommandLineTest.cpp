@@ -163,6 +163,30 @@ private slots:
         QVERIFY(InfoText({"Kadrix", "--help"})->startsWith(usage.section('\n', 0, 0)));
     }
 
+    // One log a run: which of two was meant is not for Kadrix to guess.
+    void FrameLogGivenTwiceIsAMistake_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("twice") << QStringList{"--frame-log", "a.log", "--frame-log", "b.log", "a.txt"};
+        QTest::newRow("once with =") << QStringList{"--frame-log=a.log", "a.txt", "--frame-log", "b.log"};
+        QTest::newRow("both with =") << QStringList{"--frame-log=a.log", "--frame-log=b.log"};
+        QTest::newRow("the same name") << QStringList{"--frame-log", "a.log", "--frame-log", "a.log"};
+    }
+    void FrameLogGivenTwiceIsAMistake()
+    {
+        QFETCH(QStringList, arguments);
+        QStringList all = QStringList{"Kadrix"} + arguments;
+        QVERIFY_THROWS_EXCEPTION(kadrix::Error, kadrix::TakeFrameLog(all, "/home/u"));
+    }
+
+    // After "--" it is a file's name.
+    void FrameLogAfterTheEndOfOptionsIsAFile()
+    {
+        QStringList all{"Kadrix", "--frame-log", "a.log", "--", "--frame-log"};
+        QCOMPARE(kadrix::TakeFrameLog(all, "/home/u"), std::optional<QString>("/home/u/a.log"));
+        QCOMPARE(all, (QStringList{"Kadrix", "--", "--frame-log"}));
+    }
+
     void OnlyTheFirstNameOpens()
     {
         QTest::ignoreMessage(QtWarningMsg, "Kadrix plays one file at a time; ignored: b.txt c.txt");

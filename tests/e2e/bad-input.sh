@@ -3,8 +3,9 @@
 # One table of cases, each a fresh start of Kadrix on the same X server with
 # its own settings file: a file of CRs only, a binary file, names holding
 # markup and Qt's "[*]" title mark, a recent entry of a megabyte, stored
-# window rectangles far beyond any screen, stored values beyond reason and a
-# settings file of random bytes. In every case the window keeps answering
+# window rectangles far beyond any screen or narrower than the window
+# manager's frame, a window size beyond any screen asked for on the command
+# line, stored values beyond reason and a settings file of random bytes. In every case the window keeps answering
 # (its File menu opens), an error box says exactly what it must and fits on
 # the screen, and the program ends through File > Exit with status 0.
 #
@@ -145,7 +146,9 @@ open_font_dialog()
 # --- the cases -------------------------------------------------------------
 # Each case has a setup (files and settings before the start) and a run
 # (what the user does once the window is up). RECENT is the number of recent
-# entries in the File menu at the end, for finding Exit from the bottom.
+# entries in the File menu at the end, for finding Exit from the bottom; a
+# run that ends the program itself sets ENDED. CASE_ARGS are the arguments
+# of the start.
 
 setup_crs()
 {
@@ -226,6 +229,32 @@ run_huge_rect()
 }
 run_whole_range() { run_huge_rect; }
 
+# A width no greater than the window manager's frame: the window must still
+# show, one pixel inside its frame, or the user could not close it. (Qt
+# keeps a window as high as its menu bar.)
+setup_narrow_rect() { huge_rect 10,10,12,300; }
+run_narrow_rect()
+{
+    local width
+    width=$(x xwininfo -id "$MAIN_WINDOW" | sed -n 's/^ *Width: *//p') || session_fail "no window $MAIN_WINDOW"
+    [ "$width" -eq 1 ] || session_fail "the window is $width pixels wide inside its frame, not 1"
+    check_fits "$MAIN_WINDOW" "the main window"
+    # Too small for its menu to take a click; the window manager's close
+    # (Alt+F4) reaches it.
+    session_step "$CASE: closing with Alt+F4"
+    focus_window "$MAIN_WINDOW"
+    x xdotool key --clearmodifiers alt+F4 || session_fail "xdotool cannot type"
+    wait_for_exit
+    ENDED=1
+}
+
+# Asked for on the command line: held to the screen as a stored one is.
+setup_huge_asked()
+{
+    CASE_ARGS=(-qwindowgeometry 99999x99999+0+0)
+}
+run_huge_asked() { run_huge_rect; }
+
 setup_absurd_values()
 {
     printf 'line\n' >"$files/line.txt"
@@ -271,18 +300,23 @@ PPI=$(sed -n 's/^PixelsPerInch=//p' "$store")
 [ -n "$PPI" ] || session_fail "the first run stored no PixelsPerInch"
 
 # BAD_INPUT_CASES="markup crs" runs some of them.
-for CASE in ${BAD_INPUT_CASES:-crs binary markup long_recent huge_rect whole_range absurd_values random_store}; do
+for CASE in ${BAD_INPUT_CASES:-crs binary markup long_recent huge_rect whole_range narrow_rect huge_asked \
+    absurd_values random_store}; do
     rm -rf "${XDG_CONFIG_HOME:?}/Orvanta"
     session_step "$CASE: setting up"
+    CASE_ARGS=()
+    ENDED=
     "setup_$CASE"
-    kadrix_start "$KADRIX"
+    kadrix_start "$KADRIX" "${CASE_ARGS[@]}"
     "run_$CASE"
-    menu_answers
-    session_step "$CASE: leaving through File > Exit"
-    keys=()
-    for ((i = 0; i <= RECENT; i++)); do keys+=(Up); done
-    file_menu_keys "${keys[@]}" Return
-    wait_for_exit
+    if [ -z "$ENDED" ]; then
+        menu_answers
+        session_step "$CASE: leaving through File > Exit"
+        keys=()
+        for ((i = 0; i <= RECENT; i++)); do keys+=(Up); done
+        file_menu_keys "${keys[@]}" Return
+        wait_for_exit
+    fi
     [ "$KADRIX_STATUS" -eq 0 ] || session_fail "Kadrix exited with status $KADRIX_STATUS"
 done
 

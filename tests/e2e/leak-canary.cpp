@@ -7,7 +7,7 @@
 // Otherwise it behaves as tests/e2e/wayland-window does: a window shown on
 // the platform chosen, closed a moment later, the platform's name printed.
 #include "Application.h"
-#include "DesktopPlacement.h"
+#include "PreferredPlatform.h"
 
 #include <QGuiApplication>
 #include <QTimer>

@@ -3,14 +3,20 @@
 # through File > Exit writes every value to the per-user settings file; a
 # recent entry put into that file stands in the File menu of the next run and
 # opens its file. A file of a 4000-character path stands in the menu cut in
-# its middle, the menu within the screen, and opens whole.
+# its middle, the menu within the screen, and opens whole. A screen resized
+# while Kadrix runs has the place stored under its new size.
 #
-# usage: settings.sh KADRIX-BINARY X11SHOT-BINARY
+# usage: settings.sh KADRIX-BINARY X11SHOT-BINARY X11RESIZE-BINARY
 set -u
 
 # shellcheck source-path=SCRIPTDIR
 . "$(dirname "$0")/../../scripts/x11session.sh"
-e2e_begin settings "$@"
+if [ $# -ne 3 ]; then
+    echo "usage: $0 KADRIX-BINARY X11SHOT-BINARY X11RESIZE-BINARY" >&2
+    exit 2
+fi
+X11RESIZE=$3
+e2e_begin settings "$1" "$2"
 store=$XDG_CONFIG_HOME/Orvanta/$(basename "$KADRIX").conf
 
 kadrix_start "$KADRIX"
@@ -127,5 +133,15 @@ shot "$SESSION_DIR/shots/many-folders.png"
 x xdotool key --clearmodifiers Up Up Up Return || session_fail "xdotool cannot type"
 wait_for_exit
 grep -qxF "Item_2=$deep" "$store" || session_fail "the entry of many folders was not kept whole"
+
+kadrix_start "$KADRIX"
+wait_title "$MAIN_WINDOW" "Kadrix: "
+session_step "the screen resized to 800x600 while Kadrix runs"
+"$X11RESIZE" 800 600 || session_fail "the screen cannot be resized"
+[ "$(x xdotool getdisplaygeometry)" = "800 600" ] || session_fail "the screen is $(x xdotool getdisplaygeometry)"
+# Exit stands above the three recent entries.
+file_menu_keys Up Up Up Up Return
+wait_for_exit
+grep -q '^NormPos%28800x600%29=' "$store" || session_fail "no place stored for 800x600: $(grep NormPos "$store")"
 
 echo "PASSED"

@@ -3,7 +3,7 @@
 // A headless Wayland compositor takes no input, so the real binary could not
 // be closed there the way a user does, and killed it would store nothing.
 #include "Application.h"
-#include "DesktopPlacement.h"
+#include "PreferredPlatform.h"
 #include "MainFormSrc.h"
 
 #include <QGuiApplication>

@@ -144,7 +144,7 @@ browser_dir=$SESSION_DIR/browser
 # Registered straight in HKEY_CLASSES_ROOT, as weblink_tests do: Wine keeps
 # it for the whole machine, and the prefix is thrown away afterwards.
 mkdir -p "$browser_dir"
-cp "$build/tests/weblink/FakeBrowser.exe" "$browser_dir/" || session_fail "no FakeBrowser.exe"
+cp "$build/tests/maillink/FakeBrowser.exe" "$browser_dir/" || session_fail "no FakeBrowser.exe"
 for ext in .htm .html; do
     "$WINE" reg add "HKCR\\$ext" /ve /d KadrixTestPage /f >/dev/null 2>&1
 done
@@ -181,7 +181,14 @@ record=$(find "$browser_dir/records" -type f ! -name '*.tmp' | head -n 1)
 # SW_SHOWMAXIMIZED, the fixed argument, the request.
 printf '3\n-page\nmailto:kadrix@orvanta.example?subject=Kadrix\n' | cmp -s - "$record" ||
     session_fail "the browser got: $(tr '\n' '|' <"$record")"
-about_window >/dev/null || session_fail "the About box closed"
+# As the browser starts, Wine may take the box's X window down and map it
+# again, on a busy machine for a good moment: the box stayed open if it is
+# there again within seconds.
+deadline=$((SECONDS + 5))
+until about_window >/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || session_fail "the About box closed"
+    sleep 0.1
+done
 # Tab goes round the two buttons, back to "OK". Wine keeps the box's X
 # window after it closed, so Kadrix ending at Alt+F4 below shows it went:
 # while the box is open, the main window cannot close. The box keeps the

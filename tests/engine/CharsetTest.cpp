@@ -4,7 +4,7 @@
 
 using namespace kadrix;
 
-TEST(OemToAnsi, ConvertsACyrillicDosLine)
+TEST(Charset, OemToAnsiConvertsACyrillicDosLine)
 {
     // "Привет, Ёж! 123" in CP866 and in CP1251.
     const std::string dos = "\x8F\xE0\xA8\xA2\xA5\xE2, \xF0\xA6! 123";
@@ -12,7 +12,7 @@ TEST(OemToAnsi, ConvertsACyrillicDosLine)
     EXPECT_EQ(OemToAnsi(dos), win);
 }
 
-TEST(OemToAnsi, MapsEveryLetterOfTheCyrillicAlphabet)
+TEST(Charset, OemToAnsiMapsEveryLetterOfTheCyrillicAlphabet)
 {
     std::string dos, win;
     for (int i = 0; i < 48; ++i) // А..п
@@ -22,7 +22,7 @@ TEST(OemToAnsi, MapsEveryLetterOfTheCyrillicAlphabet)
     EXPECT_EQ(OemToAnsi(dos), win);
 }
 
-TEST(OemToAnsi, KeepsTheLengthAndAscii)
+TEST(Charset, OemToAnsiKeepsTheLengthAndAscii)
 {
     std::string all;
     for (int b = 1; b < 256; ++b)
@@ -33,7 +33,7 @@ TEST(OemToAnsi, KeepsTheLengthAndAscii)
     EXPECT_EQ(OemToAnsi(std::string("\0\x80", 2)), std::string("\0\xC0", 2));
 }
 
-TEST(OemToAnsi, DrawsDosFramesWithAsciiAndMarksOnlyWhatHasNothingNear)
+TEST(Charset, OemToAnsiDrawsDosFramesWithAsciiAndMarksOnlyWhatHasNothingNear)
 {
     // Bytes that CP1251 lacks: lines become '-', '=' and '|', every corner,
     // tee and crossing '+'; shading and blocks have nothing near.
@@ -63,7 +63,7 @@ TEST(OemToAnsi, DrawsDosFramesWithAsciiAndMarksOnlyWhatHasNothingNear)
     }
 }
 
-TEST(IsValidUtf8, AcceptsWellFormedAndRejectsTheRest)
+TEST(Charset, IsValidUtf8AcceptsWellFormedAndRejectsTheRest)
 {
     struct Case {
         std::string bytes;
@@ -98,16 +98,16 @@ void PrintTo(const CharAt& c, std::ostream* os)
     *os << c.name;
 }
 
-class Utf8CharLengthAt : public ::testing::TestWithParam<CharAt> {};
+class CharsetUtf8CharLengthAt : public ::testing::TestWithParam<CharAt> {};
 
-TEST_P(Utf8CharLengthAt, CountsTheCharacterThatStartsThere)
+TEST_P(CharsetUtf8CharLengthAt, CountsTheCharacterThatStartsThere)
 {
     const CharAt& c = GetParam();
     EXPECT_EQ(Utf8CharLength(c.text, c.at), c.length);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Utf8CharLength, Utf8CharLengthAt,
+    Utf8CharLength, CharsetUtf8CharLengthAt,
     ::testing::Values(CharAt{"Ascii", "a\xD0\x9F", 0, 1}, CharAt{"TwoBytes", "a\xD0\x9F", 1, 2},
                       CharAt{"ThreeBytes", "a\xE2\x82\xAC!", 1, 3}, CharAt{"FourBytes", "\xF0\x9F\x98\x80", 0, 4},
                       CharAt{"Continuation", "\xD0\x9F", 1, 0}, CharAt{"CutShortByTheEnd", "ab\xE2\x82", 2, 0},
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CharAt{"LastCharacter", "\xF4\x8F\xBF\xBF", 0, 4}),
     [](const ::testing::TestParamInfo<CharAt>& info) { return std::string(info.param.name); });
 
-TEST(DisplayUtf8, ShowsUtf8AsItIsAndAnythingElseAsWindowsCyrillic)
+TEST(Charset, DisplayUtf8ShowsUtf8AsItIsAndAnythingElseAsWindowsCyrillic)
 {
     const std::string utf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
     EXPECT_EQ(DisplayUtf8(utf8), utf8);
@@ -127,7 +127,7 @@ TEST(DisplayUtf8, ShowsUtf8AsItIsAndAnythingElseAsWindowsCyrillic)
     EXPECT_EQ(DisplayUtf8(OemToAnsi("\x8F\xE0\xA8\xA2\xA5\xE2")), utf8); // DOS line after conversion
 }
 
-TEST(AnsiToUtf8, ShowsAConvertedDosLineAsWindowsCyrillicEvenWhenItLooksLikeUtf8)
+TEST(Charset, AnsiToUtf8ShowsAConvertedDosLineAsWindowsCyrillicEvenWhenItLooksLikeUtf8)
 {
     // "Т° = 36,6" in CP866 converts to bytes that happen to be valid UTF-8
     // (U+04B0); as Windows Cyrillic they are what the DOS text said.

@@ -1,8 +1,6 @@
 #include "FileNames.h"
 #include "SettingsFixture.h"
 
-#include <QUrl>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -99,13 +97,6 @@ TEST(FileNames, EngineNamesAreUtf8OnWindows)
     const QString name = QStringLiteral("C:\\тексты\\Résumé 東京 😀.txt");
     EXPECT_EQ(kadrix::BytesOfName(name), name.toUtf8());
     EXPECT_EQ(kadrix::NameFromBytes(name.toUtf8()), name);
-}
-
-TEST(FileNames, DroppedFileIsNamedAsTheSystemWritesIt)
-{
-    const QString path = kWindows ? QStringLiteral("C:/тексты/Résumé 東京.txt") : QStringLiteral("/тексты/Résumé 東京.txt");
-    EXPECT_EQ(kadrix::NameFromBytes(kadrix::LocalFileBytes(QUrl::fromLocalFile(path))), kadrix::NativeName(path));
-    EXPECT_TRUE(kadrix::LocalFileBytes(QUrl(QStringLiteral("https://example.org/a.txt"))).isEmpty());
 }
 
 } // namespace

@@ -99,9 +99,9 @@ void PrintTo(const PlacementCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class Placement : public FormStorageTest, public ::testing::WithParamInterface<PlacementCase> {};
+class FormStoragePlacement : public FormStorageTest, public ::testing::WithParamInterface<PlacementCase> {};
 
-TEST_P(Placement, IsAppliedOnlyWhenItFitsThisScreen)
+TEST_P(FormStoragePlacement, IsAppliedOnlyWhenItFitsThisScreen)
 {
     WriteStoreFile("[TMainForm]\n" + GetParam().stored);
     EXPECT_EQ(RestoreError(), "");
@@ -112,7 +112,7 @@ TEST_P(Placement, IsAppliedOnlyWhenItFitsThisScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    , Placement,
+    , FormStoragePlacement,
     ::testing::Values(
         PlacementCase{"Plain", "NormPos=\"10,20,310,220\"\n", StoredRect{10, 20, 310, 220}},
         PlacementCase{"TypedWithoutQuotes", "NormPos=10, 20,310 ,220\n", StoredRect{10, 20, 310, 220}},

@@ -8,6 +8,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 // Points the per-user store at a private temporary folder for each test.
@@ -15,6 +17,8 @@ class SettingsFixture : public ::testing::Test {
 protected:
     SettingsFixture()
     {
+        // Where the store's file is looked for; the registry has no folder.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(ConfigDir()));
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, ConfigDir());
         kadrix::DefCompanyName = QStringLiteral("Orvanta");
         // A registry key outlives the test; a file goes with its folder.
@@ -38,10 +42,13 @@ protected:
     }
     QStringList Keys(const QString& section) const
     {
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, kadrix::DefCompanyName,
-                           kadrix::ApplicationName());
-        settings.beginGroup(section);
-        return settings.childKeys();
+        // The file itself, or the registry key of the program.
+        const auto settings = kadrix::test::kStoreIsAFile
+                                  ? std::make_unique<QSettings>(StoreFile(), QSettings::NativeFormat)
+                                  : std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                                                kadrix::DefCompanyName, kadrix::ApplicationName());
+        settings->beginGroup(section);
+        return settings->childKeys();
     }
 
 private:

@@ -167,9 +167,9 @@ void PrintTo(const HandEdit& edit, std::ostream* os)
     *os << edit.name;
 }
 
-class HandEditedValueTest : public SettingsFixture, public ::testing::WithParamInterface<HandEdit> {};
+class SettingsStoreHandEditedValue : public SettingsFixture, public ::testing::WithParamInterface<HandEdit> {};
 
-TEST_P(HandEditedValueTest, ReadsAsTypedAndSurvivesASave)
+TEST_P(SettingsStoreHandEditedValue, ReadsAsTypedAndSurvivesASave)
 {
     SKIP_WITHOUT_STORE_FILE();
     const HandEdit& edit = GetParam();
@@ -184,7 +184,7 @@ TEST_P(HandEditedValueTest, ReadsAsTypedAndSurvivesASave)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    SettingsStoreTest, HandEditedValueTest,
+    SettingsStoreTest, SettingsStoreHandEditedValue,
     ::testing::Values(
         HandEdit{"PositionWithoutQuotes", "NormPos=300,200,844,340", "NormPos", "300,200,844,340"},
         HandEdit{"PositionQuoted", "NormPos=\"300,200,844,340\"", "NormPos", "300,200,844,340"},

@@ -28,7 +28,7 @@ int Pixel(const std::string& ico, int x, int y)
 
 } // namespace
 
-TEST(IcoFromXpm, MakesTheProgramIconOfItsImage)
+TEST(IconFile, MakesTheProgramIconOfItsImage)
 {
     std::ifstream in(KADRIX_ICON_XPM, std::ios::binary);
     std::stringstream xpm;
@@ -60,7 +60,7 @@ TEST(IcoFromXpm, MakesTheProgramIconOfItsImage)
     EXPECT_EQ(ico.substr(ico.size() - 128), std::string(128, '\0'));
 }
 
-TEST(IcoFromXpm, RefusesWhatItCannotRead)
+TEST(IconFile, RefusesWhatItCannotRead)
 {
     const char* bad[] = {
         "",

@@ -1,4 +1,5 @@
 #include "AboutFormSrc.h"
+#include "ChildRun.h"
 #include "FakeBrowser.h"
 #include "MainFormSrc.h"
 #include "ProgramIcon.h"
@@ -13,6 +14,8 @@
 #include <optional>
 
 using kadrix::test::FakeBrowser;
+using kadrix::test::InChild;
+using kadrix::test::RunInChild;
 using kadrix::test::WhenModal;
 
 namespace {
@@ -37,11 +40,18 @@ private slots:
     void initTestCase()
     {
         kadrix::test::IsolateDesktopSettings(dir);
-        browser.emplace();
-        QVERIFY(browser->Register());
+        // A child registers the handlers its case needs.
+        if (!InChild()) {
+            browser.emplace();
+            QVERIFY(browser->Register());
+        }
     }
 
-    void init() { browser->ForgetStarts(); }
+    void init()
+    {
+        if (browser)
+            browser->ForgetStarts();
+    }
 
     void showsTheAboutText()
     {
@@ -197,6 +207,52 @@ private slots:
         QTRY_COMPARE(browser->Starts().size(), 2);
         for (const QStringList& start : browser->Starts())
             QCOMPARE(start, expected);
+    }
+
+    // Whatever the desktop's defaults lead to, a browser, a program that
+    // needs a terminal or nothing, the mail button leaves the box open; only
+    // a browser starts.
+    void mailButtonLeavesTheBoxOpenWhateverStarts_data()
+    {
+        QTest::addColumn<bool>("registered");
+        QTest::addColumn<bool>("inTerminal");
+        QTest::newRow("a browser") << true << false;
+        QTest::newRow("a terminal program") << true << true;
+        QTest::newRow("nothing registered") << false << false;
+    }
+    void mailButtonLeavesTheBoxOpenWhateverStarts()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("the browser of Windows is tested under Wine by weblink_tests and tests/e2e/windows.sh");
+#endif
+        if (!InChild()) {
+            QCOMPARE(RunInChild(QStringLiteral("mailButtonLeavesTheBoxOpenWhateverStarts:") + QTest::currentDataTag()),
+                     0);
+            return;
+        }
+        QFETCH(bool, registered);
+        QFETCH(bool, inTerminal);
+        const FakeBrowser handler(QStringLiteral("handler"), inTerminal);
+        if (registered)
+            QVERIFY(handler.Register());
+        TAboutForm form;
+        QSignalSpy finished(&form, &QDialog::finished);
+        bool stayedOpen = false;
+        WhenModal<TAboutForm>([&](TAboutForm* shown) {
+            shown->Button2->click();
+            stayedOpen = shown->isVisible() && finished.isEmpty();
+            shown->close();
+        });
+        form.exec();
+        QVERIFY(stayedOpen);
+        if (registered && !inTerminal) {
+            QTRY_COMPARE(handler.Starts().size(), 1);
+            QCOMPARE(handler.Starts().first(), FakeBrowser::FixedArguments() << "mailto:" + kAddress + "?subject=Kadrix");
+        } else {
+            // A start would have left its record by now.
+            QTest::qWait(1000);
+            QVERIFY(handler.Starts().isEmpty());
+        }
     }
 
     void escapeLeavesTheBoxOpenAndTheCloseCommandEndsIt()

@@ -183,7 +183,7 @@ private slots:
         QVERIFY(form->Label->font().italic() && form->Label->font().strikeOut() && !form->Label->font().bold());
         QCOMPARE(form->Label->TextColor(), QColor(255, 0, 0));
         QCOMPARE(form->Label->Background(), QColor(0, 0, 128));
-        QCOMPARE(form->Engine().State().Timer.Interval, 1010u);
+        QCOMPARE(form->PlaybackControl().State().Timer.Interval, 1010u);
         QVERIFY(!form->Wrap1->isChecked());
         QVERIFY2(!form->OEMAnsi1->isChecked(), "DOS->Win is not kept");
         QCOMPARE(form->OuterRect(), QRect(200, 150, 600, 200));
@@ -235,7 +235,7 @@ private slots:
         const kadrix::FontProps& font = form->LabelFont();
         QString actual;
         if (what == "interval")
-            actual = QString::number(form->Engine().State().Timer.Interval);
+            actual = QString::number(form->PlaybackControl().State().Timer.Interval);
         else if (what == "wrap")
             actual = form->Wrap1->isChecked() ? "True" : "False";
         else if (what == "style")
@@ -363,7 +363,7 @@ private slots:
         Start();
         // No full stop after a quote, which sorts before it.
         QTRY_COMPARE(box->text, QStringLiteral("Invalid data type for 'NormPos'"));
-        QCOMPARE(form->Engine().State().Timer.Interval, 1000u); // the properties were not loaded
+        QCOMPARE(form->PlaybackControl().State().Timer.Interval, 1000u); // the properties were not loaded
         Quit();
         QCOMPARE(StoreFileContent(), before);
     }
@@ -373,7 +373,7 @@ private slots:
         WriteStoreFile("[TMainForm]\nNormPos=300,200,844,340\nTimer_Interval=500\n");
         Start();
         QCOMPARE(form->OuterRect(), QRect(300, 200, 544, 140));
-        QCOMPARE(form->Engine().State().Timer.Interval, 500u);
+        QCOMPARE(form->PlaybackControl().State().Timer.Interval, 500u);
         form->Desc->trigger();
         Quit();
         QCOMPARE(Stored(kSection, "Timer_Interval"), QStringLiteral("510"));

@@ -47,7 +47,7 @@ class MainFormTest : public QObject {
     QTemporaryDir dir;
     std::unique_ptr<TMainForm> form;
 
-    const kadrix::PlaybackState& S() const { return form->Engine().State(); }
+    const kadrix::PlaybackState& S() const { return form->PlaybackControl().State(); }
 
 private slots:
     void init()
@@ -113,7 +113,7 @@ private slots:
         QVERIFY(form->Timer->isActive());
         QCOMPARE(form->Timer->interval(), 1000u);
         QVERIFY(!form->Start1->isEnabled() && form->Stop1->isEnabled());
-        form->Engine().SetTimerInterval(10);
+        form->PlaybackControl().SetTimerInterval(10);
         QTRY_COMPARE(form->Label->Text(), QStringLiteral("first"));
         QTRY_COMPARE(form->Label->Text(), QStringLiteral("second"));
     }
@@ -168,7 +168,7 @@ private slots:
         if (dosToWin)
             form->OEMAnsi1->trigger();
         QCOMPARE(form->OEMAnsi1->isChecked(), dosToWin);
-        form->Engine().TimerTimer();
+        form->PlaybackControl().TimerTimer();
         QCOMPARE(form->Label->Text(), shown);
     }
 
@@ -247,16 +247,16 @@ private slots:
         form->Incr->trigger();
         QVERIFY2(form->Timer->remainingTime() > 900, "a new interval starts a new period");
 
-        form->Engine().SetTimerInterval(0);
+        form->PlaybackControl().SetTimerInterval(0);
         QVERIFY2(!form->Timer->isActive(), "an interval of 0 never reaches the timer");
         QVERIFY(form->Stop1->isEnabled());
 
-        form->Engine().SetTimerInterval(4'000'000'000u);
+        form->PlaybackControl().SetTimerInterval(4'000'000'000u);
         QVERIFY(form->Timer->isActive());
         QCOMPARE(form->Timer->interval(), 4'000'000'000u);
 
         form->Stop1->trigger();
-        form->Engine().SetTimerInterval(50);
+        form->PlaybackControl().SetTimerInterval(50);
         QVERIFY(!form->Timer->isActive());
         form->Start1->trigger();
         QCOMPARE(form->Timer->interval(), 50u);
@@ -284,7 +284,7 @@ private slots:
     {
         const QString good = WriteFile(dir, "good.txt", "shown\n");
         form->OpenFile(good);
-        form->Engine().TimerTimer();
+        form->PlaybackControl().TimerTimer();
         const QString missing = dir.filePath("no such file.txt");
 
         std::shared_ptr<ErrorBox> box;
@@ -440,7 +440,7 @@ private slots:
     void ticksGoOnBehindModalDialogs()
     {
         form->OpenFile(WriteFile(dir, "behind.txt", "1\n2\n3\n"));
-        form->Engine().SetTimerInterval(10);
+        form->PlaybackControl().SetTimerInterval(10);
         int ticks = 0;
         connect(form->Timer, &kadrix::FrameTimer::timeout, this, [&ticks] { ++ticks; });
         int ticksWhileOpen = 0;

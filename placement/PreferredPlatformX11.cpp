@@ -1,0 +1,10 @@
+#include "PreferredPlatform.h"
+
+namespace kadrix {
+
+bool HasX11Platform()
+{
+    return true;
+}
+
+} // namespace kadrix

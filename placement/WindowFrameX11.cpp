@@ -1,0 +1,200 @@
+#include "WindowFrame.h"
+#include "XcbReply.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QThread>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <memory>
+
+namespace kadrix {
+namespace {
+
+xcb_connection_t* Connection()
+{
+    // Qt answers for X11 on any platform it was built with, offscreen too,
+    // but only the xcb platform has a connection.
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
+{
+    const auto reply = TakeReply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+xcb_atom_t FrameExtentsAtom(xcb_connection_t* connection)
+{
+    static const xcb_atom_t atom = Atom(connection, "_NET_FRAME_EXTENTS");
+    return atom;
+}
+
+// Whether the window manager has put _NET_FRAME_EXTENTS on the window yet.
+std::optional<QMargins> FrameExtents(xcb_connection_t* connection, xcb_window_t id)
+{
+    const xcb_atom_t atom = FrameExtentsAtom(connection);
+    if (atom == XCB_ATOM_NONE)
+        return std::nullopt;
+    const auto reply = TakeReply(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, id, atom, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 4 * 4)
+        return std::nullopt;
+    const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    // A frame wider than the screens is no frame a window manager draws.
+    for (int i = 0; i < 4; ++i)
+        if (v[i] > 4096)
+            return QMargins();
+    return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+}
+
+// Whether the window manager lists the atom in _NET_SUPPORTED on the root.
+bool Supported(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t atom)
+{
+    const xcb_atom_t supported = Atom(connection, "_NET_SUPPORTED");
+    if (supported == XCB_ATOM_NONE || atom == XCB_ATOM_NONE)
+        return false;
+    const auto reply = TakeReply(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr));
+    if (!reply || reply->format != 32)
+        return false;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / 4;
+    return std::find(atoms, atoms + count, atom) != atoms + count;
+}
+
+} // namespace
+
+// An EWMH window manager puts its frame's left, right, top and bottom widths
+// on the window as _NET_FRAME_EXTENTS, before it maps the window; without
+// that property the window has no frame of its own.
+QMargins WindowFrame(const QWidget* window)
+{
+    xcb_connection_t* connection = Connection();
+    if (!connection || !window->windowHandle())
+        return QtFrameMargins(window);
+    return FrameExtents(connection, static_cast<xcb_window_t>(window->winId())).value_or(QMargins());
+}
+
+// Many window managers (xfwm4, marco, metacity) put _NET_FRAME_EXTENTS on a
+// window only once they map it, and then push a window whose frame they did
+// not allow for back onto the screen: a window put flush against an edge
+// would no longer stand where it was put. EWMH lets a client ask for the
+// frame before it maps. Those that answer do so within a few milliseconds
+// (80 at most when cold); fluxbox lists the request but never answers, and
+// the window is then placed by its frame's corner instead.
+QMargins FrameBeforeShowing(QWidget* window)
+{
+    constexpr int kAnswerWaitMs = 100;
+    xcb_connection_t* connection = Connection();
+    if (!connection)
+        return QtFrameMargins(window);
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    if (const auto known = FrameExtents(connection, id))
+        return *known;
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+    if (!screens.rem)
+        return {};
+    const xcb_window_t root = screens.data->root;
+    const xcb_atom_t request = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+    if (!Supported(connection, root, request))
+        return {};
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = id;
+    message.type = request;
+    xcb_send_event(connection, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+    QElapsedTimer waited;
+    waited.start();
+    while (!waited.hasExpired(kAnswerWaitMs)) {
+        if (const auto frame = FrameExtents(connection, id))
+            return *frame;
+        QThread::msleep(2);
+    }
+    return {};
+}
+
+std::optional<QRect> NativeClientRect(const QWidget* window)
+{
+    xcb_connection_t* connection = Connection();
+    if (!connection || !window->windowHandle())
+        return std::nullopt;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    const auto geometry = TakeReply(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr));
+    if (!geometry)
+        return std::nullopt;
+    const auto origin = TakeReply(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, id, geometry->root, 0, 0), nullptr));
+    if (!origin)
+        return std::nullopt;
+    return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+}
+
+// Qt would round the rectangle through its logical pixels, and at a scale
+// of 1.5 a third of the device positions and sizes has no logical one. Qt
+// learns the new place from the configure notification, as after a move of
+// the user's.
+bool SetNativeClientRect(QWidget* window, const QRect& rect)
+{
+    xcb_connection_t* connection = Connection();
+    if (!connection || !window->windowHandle() || rect.isEmpty())
+        return false;
+    const std::uint32_t values[] = {std::uint32_t(rect.x()), std::uint32_t(rect.y()), std::uint32_t(rect.width()),
+                                    std::uint32_t(rect.height())};
+    xcb_configure_window(connection, static_cast<xcb_window_t>(window->winId()),
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    xcb_flush(connection);
+    return true;
+}
+
+// The window manager keeps the state in _NET_WM_STATE on the server, where
+// Qt learns it only from the property's notification, which may come after
+// the move and resize of a maximise (xfwm4), or only after the second of its
+// two steps, each direction one (fluxbox); and Qt counts a window maximised
+// in one direction as normal.
+std::optional<bool> NativeNormalState(const QWidget* window)
+{
+    xcb_connection_t* connection = Connection();
+    if (!connection || !window->windowHandle())
+        return std::nullopt;
+    static const xcb_atom_t state = Atom(connection, "_NET_WM_STATE");
+    static const std::array<xcb_atom_t, 4> notNormal{
+        Atom(connection, "_NET_WM_STATE_MAXIMIZED_VERT"), Atom(connection, "_NET_WM_STATE_MAXIMIZED_HORZ"),
+        Atom(connection, "_NET_WM_STATE_FULLSCREEN"), Atom(connection, "_NET_WM_STATE_HIDDEN")};
+    if (state == XCB_ATOM_NONE)
+        return std::nullopt;
+    const Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, static_cast<xcb_window_t>(window->winId()), state,
+                                                XCB_ATOM_ATOM, 0, 64),
+                               nullptr),
+        &std::free);
+    if (!reply)
+        return std::nullopt;
+    if (reply->format != 32)
+        return true; // no state at all
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / 4;
+    return std::none_of(atoms, atoms + count, [](xcb_atom_t atom) {
+        return std::find(notNormal.begin(), notNormal.end(), atom) != notNormal.end();
+    });
+}
+
+} // namespace kadrix
