@@ -180,12 +180,10 @@ std::optional<bool> NativeNormalState(const QWidget* window)
         Atom(connection, "_NET_WM_STATE_FULLSCREEN"), Atom(connection, "_NET_WM_STATE_HIDDEN")};
     if (state == XCB_ATOM_NONE)
         return std::nullopt;
-    const Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(connection,
-                               xcb_get_property(connection, 0, static_cast<xcb_window_t>(window->winId()), state,
-                                                XCB_ATOM_ATOM, 0, 64),
-                               nullptr),
-        &std::free);
+    const auto reply = TakeReply(xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, static_cast<xcb_window_t>(window->winId()), state, XCB_ATOM_ATOM, 0, 64),
+        nullptr));
     if (!reply)
         return std::nullopt;
     if (reply->format != 32)
