@@ -12,6 +12,10 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     // Wayland matches the window to its desktop entry, and so to its icon,
     // by this name.
     setDesktopFileName(QStringLiteral(KADRIX_APP_ID));
+    // X11 desktops match the window to its desktop entry by the class of
+    // WM_CLASS (its StartupWMClass), which Qt takes from this name, and
+    // otherwise from the name the program was started by (the link kadrix).
+    setApplicationName(QStringLiteral("Kadrix"));
     setStyle(new DeferredIconStyle(style()->name()));
 }
 

@@ -11,8 +11,9 @@ namespace kadrix {
 
 namespace {
 
+const char kUsage[] = "Usage: Kadrix [QT-OPTION...] [--frame-log LOG] [--] [FILE]\n";
+
 const char kHelp[] =
-    "Usage: Kadrix [QT-OPTION...] [--frame-log LOG] [--] [FILE]\n"
     "Shows a text file one line at a time in a large caption.\n"
     "\n"
     "FILE opens at start as if chosen with Файл > Открыть; a relative name is\n"
@@ -42,6 +43,11 @@ const QString kEndOfOptions = QStringLiteral("--");
 
 } // namespace
 
+QString UsageText()
+{
+    return QString::fromUtf8(kUsage) + QStringLiteral("Try \"Kadrix --help\" for more.\n");
+}
+
 std::optional<QString> InfoText(const QStringList& arguments)
 {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -49,7 +55,7 @@ std::optional<QString> InfoText(const QStringList& arguments)
         if (argument == kEndOfOptions)
             break;
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h"))
-            return QString::fromUtf8(kHelp);
+            return QString::fromUtf8(kUsage) + QString::fromUtf8(kHelp);
         if (argument == QLatin1String("--version"))
             return QStringLiteral("Kadrix " KADRIX_VERSION "\n");
     }
@@ -78,7 +84,7 @@ std::optional<QString> TakeFrameLog(QStringList& arguments, const QString& curre
         QString name;
         if (argument == option) {
             if (i + 1 >= arguments.size() || arguments[i + 1] == kEndOfOptions)
-                throw Error("--frame-log needs the name of a file to write");
+                throw UsageError("--frame-log needs the name of a file to write");
             name = arguments[i + 1];
             arguments.remove(i, 2);
         } else if (argument.startsWith(option + QLatin1Char('='))) {
@@ -88,14 +94,28 @@ std::optional<QString> TakeFrameLog(QStringList& arguments, const QString& curre
             continue;
         }
         if (name.isEmpty())
-            throw Error("--frame-log needs the name of a file to write");
+            throw UsageError("--frame-log needs the name of a file to write");
         // One log a run: which of two was meant, only the user knows.
         for (qsizetype j = i; j < arguments.size() && arguments[j] != kEndOfOptions; ++j)
             if (arguments[j] == option || arguments[j].startsWith(option + QLatin1Char('=')))
-                throw Error("--frame-log is given more than once");
+                throw UsageError("--frame-log is given more than once");
         return AbsoluteName(name, currentDir);
     }
     return std::nullopt;
+}
+
+// "/?" is how Windows asks a program for help; no Windows name holds a "?",
+// and on Linux it would be a file "?" in the root folder.
+void RefuseUnknownOptions(const QStringList& arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == kEndOfOptions)
+            return;
+        // A lone "-" is a name, as it is for most programs.
+        if ((argument.startsWith(QLatin1Char('-')) && argument.size() > 1) || argument == QLatin1String("/?"))
+            throw UsageError(QStringLiteral("unknown option %1").arg(argument).toStdString());
+    }
 }
 
 std::optional<QString> StartFile(const QStringList& arguments, const QString& currentDir)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Error.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +13,15 @@ namespace kadrix {
 // and --help and --version. Qt takes its own options (-platform, -style, ...)
 // out of the arguments when the application object is made.
 
+// A mistake in how the command line is written: said with the usage.
+class UsageError : public Error {
+public:
+    using Error::Error;
+};
+
+// The lines that say how the command line is written, for a mistake in it.
+QString UsageText();
+
 // The text --help or --version asks for, when either stands before a "--".
 std::optional<QString> InfoText(const QStringList& arguments);
 
@@ -20,8 +31,13 @@ bool AnswerInfoOption(int argc, char** argv);
 
 // Takes --frame-log LOG (or --frame-log=LOG), standing before any "--",
 // out of arguments, and gives LOG made absolute against currentDir. Throws
-// Error when no name follows it, or when it is given more than once.
+// UsageError when no name follows it, or when it is given more than once.
 std::optional<QString> TakeFrameLog(QStringList& arguments, const QString& currentDir);
+
+// Throws UsageError for the first argument before any "--" that is written
+// as an option Kadrix does not know, once Qt and the frame log have taken
+// theirs out: a name starting with "-" goes after "--".
+void RefuseUnknownOptions(const QStringList& arguments);
 
 // The file to open at start from the arguments that Qt left (the program
 // name first): the first one after dropping a "--", made absolute against

@@ -45,6 +45,7 @@ int main(int argc, char* argv[])
         std::optional<QString> file;
         try {
             const std::optional<QString> frameLog = kadrix::TakeFrameLog(arguments, QDir::currentPath());
+            kadrix::RefuseUnknownOptions(arguments);
             file = kadrix::StartFile(arguments, QDir::currentPath());
             form = std::make_unique<TMainForm>();
             if (frameLog) {
@@ -53,6 +54,10 @@ int main(int argc, char* argv[])
                                                   {kadrix::SettingsStore().FileName(), "the settings file"}});
                 form->LogFrames(*frameLog);
             }
+        } catch (const kadrix::UsageError& e) {
+            std::fprintf(stderr, "Kadrix: %s\n%s", e.what(), kadrix::UsageText().toUtf8().constData());
+            status = 2;
+            return;
         } catch (const kadrix::Error& e) {
             // A mistake on the command line: said where it was typed.
             kadrix::TellUser(kadrix::Answer::Error, std::string("Kadrix: ") + e.what() + "\n");

@@ -312,8 +312,14 @@ void DesktopPlacement::CheckFrame()
         frameWatchEnd_.start();
     const bool waitedEnough = (frameWatchEnd_.isValid() && frameWatchEnd_.hasExpired(kFrameWaitMs)) ||
                               frameWatchStart_.hasExpired(kFrameMapWaitMs);
-    if ((inPlace && !frame.isNull() && (exact || nativeSet_)) || waitedEnough)
+    if ((inPlace && !frame.isNull() && (exact || nativeSet_)) || waitedEnough) {
         frameWatch_.stop();
+        // While the window manager took the window over, a move or resize
+        // may have read a frame that had come before the window's new
+        // place: where the window stands now is its normal rectangle.
+        if (InNormalState())
+            normalOuter_ = OuterRect();
+    }
 }
 
 void DesktopPlacement::timerEvent(QTimerEvent* event)
@@ -349,8 +355,41 @@ bool DesktopPlacement::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == window_ && (type == QEvent::Move || type == QEvent::Resize) && window_->isVisible() &&
         window_->windowState() == Qt::WindowNoState)
-        normalOuter_ = OuterRect();
+        NormalRectChanged();
     return QObject::eventFilter(watched, event);
+}
+
+// A window manager that maximises the window may move and resize it before
+// it says the window is maximised: on the server after the move (xfwm4), or
+// in two steps, each direction one (fluxbox), and Qt tells the window of the
+// state only once it has learnt it; Windows' Qt tells the move and the size
+// of a maximise before the state. So a rectangle counts as the normal one
+// only if the window system says the window is normal once the rectangle has
+// been read, and Qt still does once the window system's events that came
+// with it have been handled.
+void DesktopPlacement::NormalRectChanged()
+{
+    const QRect outer = OuterRect();
+    if (!NativeNormalState(window_).value_or(true))
+        return;
+    pendingNormal_ = outer;
+    if (!normalCheckPosted_) {
+        normalCheckPosted_ = true;
+        QMetaObject::invokeMethod(this, &DesktopPlacement::RecordNormalRect, Qt::QueuedConnection);
+    }
+}
+
+void DesktopPlacement::RecordNormalRect()
+{
+    normalCheckPosted_ = false;
+    if (window_->isVisible() && window_->windowState() == Qt::WindowNoState)
+        normalOuter_ = pendingNormal_;
+}
+
+bool DesktopPlacement::InNormalState() const
+{
+    return window_->isVisible() && window_->windowState() == Qt::WindowNoState &&
+           NativeNormalState(window_).value_or(true);
 }
 
 WindowPlacement DesktopPlacement::Placement() const
@@ -359,8 +398,7 @@ WindowPlacement DesktopPlacement::Placement() const
     placement.showCmd = window_->isMinimized() ? 2 : window_->isMaximized() ? 3 : 1;
     // A window put in device pixels may have moved less than a logical pixel,
     // which Qt reports as no move at all: where it is now counts.
-    const bool normal = window_->isVisible() && window_->windowState() == Qt::WindowNoState;
-    placement.normalRect = normal ? OuterRect() : normalOuter_;
+    placement.normalRect = InNormalState() ? OuterRect() : normalOuter_;
     // What the compositor reports is no place on any screen (0,0 or the
     // shadow of a frame drawn by Qt): the place given is kept, the size is
     // the window's.

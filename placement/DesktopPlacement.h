@@ -81,6 +81,9 @@ private:
     QRect AtLeastShown(QRect rect, const QMargins& frame) const;
     void HoldToScreens();
     bool NearWanted(const QRect& deviceOuter) const;
+    void NormalRectChanged();
+    void RecordNormalRect();
+    bool InNormalState() const;
 
     QWidget* window_;
     // The outer rectangle last asked for (logical pixels), the frame it was
@@ -111,6 +114,10 @@ private:
     // again while the window stands there, where logical pixels cannot say
     // every stored one.
     QRect storedWanted_;
+    // A rectangle of the normal state that counts once Qt has handled the
+    // events that came with it.
+    QRect pendingNormal_;
+    bool normalCheckPosted_ = false;
 };
 
 // What only the window system tells, where it does (DesktopPlacementX11.cpp,

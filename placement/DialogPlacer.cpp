@@ -15,6 +15,12 @@ DialogPlacer::DialogPlacer(QWidget* dialog, double verticalFraction)
     dialog->installEventFilter(this);
 }
 
+// The rectangle is set for the dialog itself, inside the frame, from the
+// frame the window manager says it draws: where a dialog that was shown
+// before is moved by the corner of its frame, Qt adds the frame it knew from
+// the last showing to the corner but tells the window manager of none, and
+// the dialog would stand lower by its title bar at each showing after the
+// first.
 bool DialogPlacer::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Show) {
@@ -22,14 +28,16 @@ bool DialogPlacer::eventFilter(QObject* watched, QEvent* event)
         const QScreen* screen = QGuiApplication::primaryScreen();
         if (screen) {
             const QRect area = screen->availableGeometry();
-            // The frame as the window manager tells it: Qt's own is not to
-            // be trusted under X11 while the dialog is being mapped.
-            const QMargins frame = WindowFrame(dialog);
+            // While the dialog is not on screen, only the window manager
+            // can tell its frame: Qt's is not to be trusted under X11.
+            const QMargins frame = FrameBeforeShowing(dialog, false);
             const qreal scale = dialog->devicePixelRatioF();
+            const QPoint inside(qRound(frame.left() / scale), qRound(frame.top() / scale));
             const QSize size = dialog->size() + QSize(qRound((frame.left() + frame.right()) / scale),
                                                       qRound((frame.top() + frame.bottom()) / scale));
-            dialog->move(area.x() + (area.width() - size.width()) / 2,
-                         area.y() + int((area.height() - size.height()) * verticalFraction_));
+            const QPoint corner(area.x() + (area.width() - size.width()) / 2,
+                                area.y() + int((area.height() - size.height()) * verticalFraction_));
+            dialog->setGeometry(QRect(corner + inside, dialog->size()));
         }
     }
     return QObject::eventFilter(watched, event);

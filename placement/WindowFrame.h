@@ -35,4 +35,9 @@ std::optional<QRect> NativeClientRect(const QWidget* window);
 // Puts the window itself at the rectangle; false where only Qt can.
 bool SetNativeClientRect(QWidget* window, const QRect& rect);
 
+// Whether the window system has the window in its normal state at this
+// moment: maximised in neither direction, not full screen, not minimised.
+// Nothing where only Qt can tell.
+std::optional<bool> NativeNormalState(const QWidget* window);
+
 } // namespace kadrix

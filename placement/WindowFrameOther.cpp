@@ -29,4 +29,9 @@ bool SetNativeClientRect(QWidget*, const QRect&)
     return false;
 }
 
+std::optional<bool> NativeNormalState(const QWidget*)
+{
+    return std::nullopt;
+}
+
 } // namespace kadrix

@@ -9,6 +9,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -187,6 +188,37 @@ bool SetNativeClientRect(QWidget* window, const QRect& rect)
                          values);
     xcb_flush(connection);
     return true;
+}
+
+// The window manager keeps the state in _NET_WM_STATE on the server, where
+// Qt learns it only from the property's notification, which may come after
+// the move and resize of a maximise (xfwm4), or only after the second of its
+// two steps, each direction one (fluxbox); and Qt counts a window maximised
+// in one direction as normal.
+std::optional<bool> NativeNormalState(const QWidget* window)
+{
+    xcb_connection_t* connection = Connection();
+    if (!connection || !window->windowHandle())
+        return std::nullopt;
+    static const xcb_atom_t state = Atom(connection, "_NET_WM_STATE");
+    static const std::array<xcb_atom_t, 4> notNormal{
+        Atom(connection, "_NET_WM_STATE_MAXIMIZED_VERT"), Atom(connection, "_NET_WM_STATE_MAXIMIZED_HORZ"),
+        Atom(connection, "_NET_WM_STATE_FULLSCREEN"), Atom(connection, "_NET_WM_STATE_HIDDEN")};
+    if (state == XCB_ATOM_NONE)
+        return std::nullopt;
+    const auto reply = TakeReply(xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, static_cast<xcb_window_t>(window->winId()), state, XCB_ATOM_ATOM, 0, 64),
+        nullptr));
+    if (!reply)
+        return std::nullopt;
+    if (reply->format != 32)
+        return true; // no state at all
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / 4;
+    return std::none_of(atoms, atoms + count, [](xcb_atom_t atom) {
+        return std::find(notNormal.begin(), notNormal.end(), atom) != notNormal.end();
+    });
 }
 
 } // namespace kadrix

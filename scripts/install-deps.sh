@@ -45,6 +45,7 @@ libsm-dev
 xvfb
 xauth
 xdotool
+wmctrl
 x11-utils
 openbox
 xfwm4

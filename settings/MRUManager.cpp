@@ -4,7 +4,10 @@
 #include "SettingsStore.h"
 #include "SettingsTable.h"
 
+#include <QStringList>
+
 #include <algorithm>
+#include <cstdlib>
 
 namespace kadrix {
 namespace {
@@ -133,15 +136,64 @@ QString MRUManager::Caption(int index, const QString& name, const TextWidth& wid
     return QStringLiteral("&") + position + QLatin1Char('\t') + shown.replace(u'&', QStringLiteral("&&"));
 }
 
+// Whole folders give way, never part of one: the fewest folders that make
+// the name fit, of those the run that keeps the most of it, and of those the
+// one nearest the middle, so both the start of the path and the folders that
+// hold the file stay where they can. The first folder (the root, a drive)
+// stays while another can go.
 QString MRUManager::FitName(const QString& name, const TextWidth& width, int most)
 {
     const auto fits = [&](const QString& text) { return width(text) <= most; };
     if (fits(name))
         return name;
     const qsizetype slash = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    if (slash < 0)
+        return CutToFit(name, fits);
     const QString file = name.mid(slash + 1);
-    if (slash >= 0 && fits(kEllipsis + file))
-        return CutToFit(name.left(slash + 1), [&](const QString& folders) { return fits(folders + file); }) + file;
+    // The folders, each with the separator after it.
+    QStringList folders;
+    for (qsizetype start = 0, i = 0; i <= slash; ++i)
+        if (name[i] == u'/' || name[i] == u'\\') {
+            folders << name.mid(start, i - start + 1);
+            start = i + 1;
+        }
+    // Widths add up well enough to choose by; the choice is measured.
+    QList<int> widths;
+    for (const QString& folder : folders)
+        widths << width(folder);
+    const int whole = width(name);
+    const qsizetype n = folders.size();
+    const qsizetype first = n > 1 ? 1 : 0;
+    for (qsizetype count = 1; count <= n - first; ++count) {
+        struct Run {
+            qsizetype start;
+            int kept;
+        };
+        QList<Run> runs;
+        for (qsizetype start = first; start + count <= n; ++start) {
+            int cut = 0;
+            for (qsizetype i = start; i < start + count; ++i)
+                cut += widths[i];
+            runs.append({start, whole - cut});
+        }
+        // Twice the distance of a run's middle from the middle of the
+        // folders that may go.
+        const auto offMiddle = [&](const Run& run) {
+            return std::abs(2 * run.start + count - (2 * first + (n - first)));
+        };
+        std::stable_sort(runs.begin(), runs.end(), [&](const Run& a, const Run& b) {
+            return a.kept != b.kept ? a.kept > b.kept : offMiddle(a) < offMiddle(b);
+        });
+        for (const Run& run : runs) {
+            const QString& last = folders[run.start + count - 1];
+            const QString shown = folders.mid(0, run.start).join(QString()) + kEllipsis + last.back() +
+                                  folders.mid(run.start + count).join(QString()) + file;
+            if (fits(shown))
+                return shown;
+        }
+    }
+    if (fits(kEllipsis + file))
+        return kEllipsis + file;
     return CutToFit(name, fits);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -53,6 +54,19 @@ void SetPixelHeight(QFont& font, int pixels)
         font.setPixelSize(pixels);
     else
         font.setPointSizeF(pixels * 72.0 / StoredPixelsPerInch());
+}
+
+// Qt's picker selects the style by its name, and a font that has none it
+// names by its weight and slant in the words of the translation
+// ("Полужирный"), which no face lists ("Bold", "Book"): it would fall on
+// another of the face's styles, an italic one as like as not. The face's
+// own name for the style the font is drawn in is one the face lists.
+QFont WithFaceStyle(QFont font)
+{
+    const QFontInfo drawn(font);
+    if (QFontDatabase::styles(drawn.family()).contains(drawn.styleName()))
+        font.setStyleName(drawn.styleName());
+    return font;
 }
 
 } // namespace
@@ -190,7 +204,7 @@ bool LabelFontDialog::Execute()
     // The picker lists sizes in points.
     const int points = std::abs(font_.Size());
     start.setPointSizeF(points > 0 ? points : 8);
-    picker_->setCurrentFont(start);
+    picker_->setCurrentFont(WithFaceStyle(start));
     ShowColor(font_.Color);
     picker_->show();
     if (exec() != QDialog::Accepted)

@@ -579,19 +579,38 @@ void TMainForm::RebuildRecentMenu()
     if (items.isEmpty())
         return;
     RecentItems << File1->addSeparator();
-    // A long path would widen the menu beyond the screen and lose the file's
-    // name off its edge: no name takes more than half the screen.
     const QFontMetrics metrics(File1->font());
     const auto width = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
-    const int most = screen()->availableGeometry().width() / 2;
     for (int i = 0; i < items.size(); ++i) {
-        QAction* item = File1->addAction(kadrix::MRUManager::Caption(i, items[i].name, width, most));
+        QAction* item = File1->addAction(kadrix::MRUManager::Caption(i, items[i].name));
         item->setData(i);
         connect(item, &QAction::triggered, this, [this, item] {
             Guarded([this, item] { MRUManager->Click(item->data().toInt(), item->text()); });
         });
         RecentItems << item;
     }
+    // A long path would widen the menu beyond the screen and lose the file's
+    // name off its edge: the menu takes no more than half the screen. The
+    // names stand beside the numbers, the menu's own items and its margins,
+    // which the style measures: what the names may take is what is left.
+    // The menu grows with its widest name, which gives way by whole folders
+    // and may take less than its room.
+    const int half = screen()->availableGeometry().width() / 2;
+    int most = half;
+    for (int pass = 0; pass < 4; ++pass) {
+        int widest = 0;
+        for (int i = 0; i < items.size(); ++i) {
+            QString caption = kadrix::MRUManager::Caption(i, items[i].name, width, most);
+            RecentItems[i + 1]->setText(caption);
+            const QString shown = caption.mid(caption.indexOf(u'\t') + 1).replace(QStringLiteral("&&"), QStringLiteral("&"));
+            widest = std::max(widest, width(shown));
+        }
+        const int over = File1->sizeHint().width() - half;
+        if (over <= 0 || most == 0)
+            break;
+        most = std::clamp(widest - over, 0, most - 1);
+    }
+    recentNameRoom_ = most;
     File1->setEnabled(true);
 }
 

@@ -116,6 +116,8 @@ public:
     QList<QAction*> RecentItems;
     // Hidden unless StatusBar1 is checked, and in full screen.
     kadrix::StatusLine* StatusBar;
+    // How wide, in pixels, a recent file's name may show in the File menu.
+    int RecentNameRoom() const { return recentNameRoom_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -150,6 +152,7 @@ private:
     kadrix::FontProps labelFont_;
     kadrix::TColor labelColor_ = kadrix::kFirstLabelColor;
     kadrix::DesktopPlacement* placement_;
+    int recentNameRoom_ = 0;
     bool shownBefore_ = false;
     bool sessionEnding_ = false;
     QColor colorDialogColor_{Qt::black};

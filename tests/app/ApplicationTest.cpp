@@ -27,6 +27,16 @@ private slots:
         QVERIFY2(window.isVisible(), "Qt closed the windows itself");
     }
 
+    // Whatever the program file is called (this test's own is not), X11
+    // desktops find its desktop entry by the window's class, Wayland ones by
+    // the app id, the entry's file name
+    // (data/CMakeLists.txt names it so).
+    void namesTheWindowAfterTheDesktopEntry()
+    {
+        QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Kadrix"));
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral(KADRIX_APP_ID));
+    }
+
 private:
     kadrix::Application& app_;
 };

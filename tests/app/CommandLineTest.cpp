@@ -122,7 +122,46 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QStringList all = QStringList{"Kadrix"} + arguments;
-        QVERIFY_THROWS_EXCEPTION(kadrix::Error, kadrix::TakeFrameLog(all, "/home/u"));
+        QVERIFY_THROWS_EXCEPTION(kadrix::UsageError, kadrix::TakeFrameLog(all, "/home/u"));
+    }
+
+    // What Qt and the frame log left: an option Kadrix does not know is a
+    // mistake said with the usage, not a file to open.
+    void UnknownOptionIsAMistake_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("option"); // empty: no mistake
+        QTest::newRow("misspelt --version") << QStringList{"--verison"} << "--verison";
+        QTest::newRow("short") << QStringList{"-v"} << "-v";
+        QTest::newRow("long") << QStringList{"--bogus"} << "--bogus";
+        QTest::newRow("after a file") << QStringList{"a.txt", "--bogus"} << "--bogus";
+        QTest::newRow("with a value") << QStringList{"--speed=10", "a.txt"} << "--speed=10";
+        QTest::newRow("Windows' help") << QStringList{"/?"} << "/?";
+        QTest::newRow("a file") << QStringList{"a.txt"} << "";
+        QTest::newRow("a path from the root") << QStringList{"/texts/a.txt"} << "";
+        QTest::newRow("a lone dash") << QStringList{"-"} << "";
+        QTest::newRow("a name after --") << QStringList{"--", "-a.txt"} << "";
+        QTest::newRow("an option's name after --") << QStringList{"--", "--bogus"} << "";
+        QTest::newRow("nothing") << QStringList{} << "";
+    }
+    void UnknownOptionIsAMistake()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, option);
+        try {
+            kadrix::RefuseUnknownOptions(QStringList{"Kadrix"} + arguments);
+            QVERIFY2(option.isEmpty(), qPrintable(option + " was taken"));
+        } catch (const kadrix::UsageError& e) {
+            QCOMPARE(QString::fromUtf8(e.what()), "unknown option " + option);
+        }
+    }
+
+    void UsageSaysHowToAskForHelp()
+    {
+        const QString usage = kadrix::UsageText();
+        QVERIFY2(usage.startsWith("Usage: Kadrix [QT-OPTION...] [--frame-log LOG] [--] [FILE]\n"), qPrintable(usage));
+        QVERIFY2(usage.contains("--help") && usage.endsWith('\n'), qPrintable(usage));
+        QVERIFY(InfoText({"Kadrix", "--help"})->startsWith(usage.section('\n', 0, 0)));
     }
 
     // One log a run: which of two was meant is not for Kadrix to guess.

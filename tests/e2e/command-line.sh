@@ -2,8 +2,9 @@
 # End to end: the command line. --help and --version answer without a
 # display; a file named on the command line (relative, beside a Qt option)
 # plays at start under its full path; a name that is no readable file brings
-# the error box and the window stays; --frame-log writes its log, and a
-# mistake in it ends the run at once.
+# the error box and the window stays; an option Kadrix does not know ends
+# the run with the usage, and a name like it plays after "--"; --frame-log
+# writes its log, and a mistake in it ends the run at once.
 #
 # usage: command-line.sh KADRIX-BINARY X11SHOT-BINARY
 set -u
@@ -124,6 +125,29 @@ for arguments in "--frame-log" "--frame-log= lines.txt" "--frame-log no/such/fol
     [[ $out == *"Kadrix: "*frame*log* ]] || session_fail "Kadrix $arguments said: $out"
 done
 [ -z "$(kadrix_windows)" ] || session_fail "a window is left: $(kadrix_windows)"
+
+# An option Kadrix does not know is no file: said with the usage on standard
+# error, status 2, no window. A name starting with "-" goes after "--".
+session_step "options Kadrix does not know"
+for arguments in --verison -v --bogus "lines.txt --bogus"; do
+    # shellcheck disable=SC2086
+    out=$(cd "$SESSION_DIR" && timeout 20 "$KADRIX" $arguments 2>"$SESSION_DIR/stderr.txt")
+    status=$?
+    said=$(cat "$SESSION_DIR/stderr.txt")
+    [ "$status" -eq 2 ] || session_fail "Kadrix $arguments ended with $status: $said"
+    [ -z "$out" ] || session_fail "Kadrix $arguments printed on standard output: $out"
+    [ "$(head -n 2 <<<"$said")" = "Kadrix: unknown option ${arguments##* }
+Usage: Kadrix [QT-OPTION...] [--frame-log LOG] [--] [FILE]" ] || session_fail "Kadrix $arguments said: $said"
+done
+[ -z "$(kadrix_windows)" ] || session_fail "a window is left: $(kadrix_windows)"
+cp "$SESSION_DIR/lines.txt" "$SESSION_DIR/--verison" || session_fail "cannot copy a file"
+run_kadrix -- --verison
+wait_window_type NORMAL "the main window"
+MAIN_WINDOW=$FOUND_WINDOW
+session_step "checking that the file named --verison plays after --"
+wait_title "$MAIN_WINDOW" "Kadrix: $here/--verison"
+exit_through_menu
+[ "$KADRIX_STATUS" -eq 0 ] || session_fail "Kadrix exited with status $KADRIX_STATUS"
 
 printf '[TMainForm]\nTimer_Interval=100\n' >"$XDG_CONFIG_HOME/Orvanta/Kadrix.conf"
 run_kadrix --frame-log frames.log lines.txt

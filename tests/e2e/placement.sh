@@ -1,11 +1,13 @@
 #!/bin/bash
 # End to end: where the real window stands, frame included, with the window
 # manager of SESSION_WM (openbox by default, xfwm4, marco, fluxbox, or none).
-# The first start puts the outer rectangle at its designed place; a move and
+# The first start puts the outer rectangle at its designed place; the Open
+# dialog opens at the same place every time; a move and
 # a resize made through the window manager stick; the rectangle kept at Exit
 # comes back exactly, start after start; so does a window put flush into each
 # corner of the screen, where a window manager pushes back any window whose
-# frame it did not allow for; a stored place with the title bar off the
+# frame it did not allow for; so does the normal rectangle of a window closed
+# maximised by the window manager; a stored place with the title bar off the
 # screen comes back with the title bar on it.
 #
 # usage: placement.sh KADRIX-BINARY X11SHOT-BINARY
@@ -115,6 +117,32 @@ kadrix_start "$KADRIX"
 session_step "checking the first place"
 stays_at "168 108 544 140" "first start"
 
+# The Open dialog stands at the same place each time it opens: centred, its
+# top a third of the way down the room left, frame included where the window
+# manager tells its frame before it maps a window (fluxbox does not).
+read -r screen_width screen_height < <(x xdotool getdisplaygeometry)
+dialog_place=
+for opening in 1 2 3; do
+    session_step "opening the Open dialog, time $opening"
+    file_menu_item open
+    wait_new_window "$WINDOWS_BEFORE_ITEM" "the Open dialog"
+    dialog=$NEW_WINDOW
+    settled_outer_rect "$dialog"
+    if [ -z "$dialog_place" ]; then
+        dialog_place=$OUTER_RECT
+        read -r dx dy dw dh <<<"$OUTER_RECT"
+        if [ "$SESSION_WM" != fluxbox ]; then
+            [ "$dx $dy" = "$(((screen_width - dw) / 2)) $(((screen_height - dh) / 3))" ] ||
+                session_fail "the Open dialog stands at $OUTER_RECT on a screen of ${screen_width}x$screen_height"
+        fi
+    fi
+    [ "$OUTER_RECT" = "$dialog_place" ] ||
+        session_fail "the Open dialog stands at $OUTER_RECT at opening $opening, at $dialog_place at the first"
+    focus_window "$dialog"
+    x xdotool key --clearmodifiers Escape || session_fail "xdotool cannot type"
+    wait_window_gone "$dialog" "the Open dialog"
+done
+
 session_step "moving the window through the window manager"
 x xdotool windowmove "$MAIN_WINDOW" 300 200 || session_fail "xdotool cannot move the window"
 settled_outer_rect "$MAIN_WINDOW"
@@ -129,7 +157,58 @@ read -r _ _ width height <<<"$kept"
 [ "$width" -gt 544 ] && [ "$height" -gt 140 ] || session_fail "the resize was undone: $kept"
 restarts_at "$kept" "after a move and a resize"
 
-read -r screen_width screen_height < <(x xdotool getdisplaygeometry)
+# usage: wait_wm_state ID WORD WHAT
+# Waits for the window manager to say it has the window in that state: one
+# of _NET_WM_STATE's words, or Iconic for WM_STATE.
+wait_wm_state()
+{
+    local deadline=$((SECONDS + SESSION_WAIT))
+    until x xprop -id "$1" _NET_WM_STATE WM_STATE 2>/dev/null | grep -qw "$2"; do
+        [ "$SECONDS" -lt "$deadline" ] || session_fail "$3: the window manager does not say $2"
+        sleep 0.05
+    done
+}
+
+# A window maximised by its window manager, as its maximise button does it,
+# keeps the normal rectangle it had, closed maximised or minimised from
+# there; the window manager may move and resize it before it says it is
+# maximised (xfwm4), or maximise one direction after the other (fluxbox).
+# The next start opens it in its normal state at that rectangle.
+if [ "$SESSION_WM" != none ]; then
+    for how in maximised minimised-from-maximised; do
+        kadrix_start "$KADRIX"
+        stays_at "$kept" "before the window is $how"
+        session_step "maximising through the window manager ($how)"
+        x wmctrl -i -r "$MAIN_WINDOW" -b add,maximized_vert,maximized_horz || session_fail "wmctrl cannot maximise"
+        wait_wm_state "$MAIN_WINDOW" _NET_WM_STATE_MAXIMIZED_HORZ "maximising"
+        wait_wm_state "$MAIN_WINDOW" _NET_WM_STATE_MAXIMIZED_VERT "maximising"
+        outer_rect "$MAIN_WINDOW"
+        [ "$OUTER_RECT" != "$kept" ] || session_fail "the window did not grow when maximised"
+        if [ "$how" = maximised ]; then
+            show_cmd=3
+            exit_through_menu
+        else
+            show_cmd=2
+            session_step "minimising the maximised window"
+            x xdotool windowminimize "$MAIN_WINDOW" || session_fail "xdotool cannot minimise"
+            wait_wm_state "$MAIN_WINDOW" Iconic "minimising"
+            session_step "closing it through the window manager"
+            x wmctrl -i -c "$MAIN_WINDOW" || session_fail "wmctrl cannot close"
+            wait_for_exit
+        fi
+        [ "$KADRIX_STATUS" -eq 0 ] || session_fail "Kadrix exited with status $KADRIX_STATUS"
+        stored_normpos "$kept"
+        grep -qx "ShowCmd=$show_cmd" "$store" || session_fail "ShowCmd is not $show_cmd: $(grep '^ShowCmd=' "$store")"
+        kadrix_start "$KADRIX"
+        session_step "checking the place of the restart after a close $how"
+        stays_at "$kept" "restart after a close $how"
+        x xprop -id "$MAIN_WINDOW" _NET_WM_STATE | grep -q MAXIMIZED &&
+            session_fail "the window opens maximised"
+        exit_through_menu
+        stored_normpos "$kept"
+    done
+fi
+
 for corner in top-left top-right bottom-left bottom-right; do
     kadrix_start "$KADRIX"
     session_step "putting the window into the $corner corner"

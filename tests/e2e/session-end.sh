@@ -7,6 +7,8 @@
 # with status 74 and the failure on standard error, Exit shows exactly one
 # box and ends, and the file stays as it was. A second signal while the
 # close is held up (its save waits on the settings' lock) ends Kadrix at once.
+# Where the settings' folder cannot be made (a file stands in its place), the
+# failure says the key cannot be created.
 #
 # usage: session-end.sh KADRIX-BINARY X11SHOT-BINARY
 set -u
@@ -109,5 +111,17 @@ wait_for_exit
 make_writable
 [ "$KADRIX_STATUS" -eq 143 ] || session_fail "Kadrix ended with status $KADRIX_STATUS, not as killed by SIGTERM"
 [ ! -e "$store" ] || session_fail "the settings were saved all the same"
+
+session_step "SIGTERM where the settings' folder cannot be made: the key that cannot be created, on standard error"
+rm -rf "$XDG_CONFIG_HOME/Orvanta"
+: >"$XDG_CONFIG_HOME/Orvanta" || session_fail "cannot make a file"
+start_kadrix
+wait_title "$MAIN_WINDOW" "Kadrix: "
+kill -s TERM "$KADRIX_PID"
+wait_for_exit_without_box
+[ "$KADRIX_STATUS" -eq 74 ] || session_fail "Kadrix ended with status $KADRIX_STATUS, not 74"
+grep -qxF "Kadrix: the settings were not saved in $store: Failed to create key TMainForm." "$SESSION_DIR/kadrix.log" ||
+    session_fail "Kadrix said: $(tail -n 3 "$SESSION_DIR/kadrix.log")"
+[ -f "$XDG_CONFIG_HOME/Orvanta" ] && [ ! -s "$XDG_CONFIG_HOME/Orvanta" ] || session_fail "the file in the folder's place changed"
 
 echo "PASSED"

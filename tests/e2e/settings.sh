@@ -109,12 +109,39 @@ file_menu_keys Up Up Up Return
 wait_for_exit
 grep -qxF "Item_1=$long" "$store" || session_fail "the long entry was not kept whole"
 
+# A long path of many folders, as a user's archive has: the File menu is no
+# wider than half the screen, and whole folders give way to the "…" (the Qt
+# test of the window reads the caption itself).
+session_step "opening a file of many folders"
+deep="$SESSION_DIR/Документы/natural language tests/archive of the old texts/1998-2004 letters"
+deep="$deep/to be read again some day/the long winter evenings/and then some more/final"
+mkdir -p "$deep" || session_fail "cannot make the folders"
+deep=$deep/poem.txt
+printf 'poem\n' >"$deep"
+kadrix_start "$KADRIX" "$deep"
+wait_title "$MAIN_WINDOW" "Kadrix: $deep"
+file_menu_keys Up Up Up Up Return
+wait_for_exit
+kadrix_start "$KADRIX"
+wait_title "$MAIN_WINDOW" "Kadrix: "
+session_step "the File menu with the two long entries: half the screen at most"
+file_menu_keys Up
+window_geometry "$NEW_WINDOW" "the File menu"
+screen_width=${SESSION_SCREEN%x*}
+[ "$GEOMETRY_WIDTH" -le $((screen_width / 2)) ] ||
+    session_fail "the File menu is $GEOMETRY_WIDTH pixels wide on a screen of $screen_width"
+shot "$SESSION_DIR/shots/many-folders.png"
+x xdotool key --clearmodifiers Up Up Up Return || session_fail "xdotool cannot type"
+wait_for_exit
+grep -qxF "Item_2=$deep" "$store" || session_fail "the entry of many folders was not kept whole"
+
 kadrix_start "$KADRIX"
 wait_title "$MAIN_WINDOW" "Kadrix: "
 session_step "the screen resized to 800x600 while Kadrix runs"
 "$X11RESIZE" 800 600 || session_fail "the screen cannot be resized"
 [ "$(x xdotool getdisplaygeometry)" = "800 600" ] || session_fail "the screen is $(x xdotool getdisplaygeometry)"
-file_menu_keys Up Up Up Return
+# Exit stands above the three recent entries.
+file_menu_keys Up Up Up Up Return
 wait_for_exit
 grep -q '^NormPos%28800x600%29=' "$store" || session_fail "no place stored for 800x600: $(grep NormPos "$store")"
 

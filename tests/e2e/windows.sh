@@ -2,8 +2,10 @@
 # End to end on Windows, as far as Wine shows it: the folder that make
 # windows lays out runs on its own under Wine on a private X server with a
 # window manager. A file named on the command line plays and loops; Alt+F4
-# writes the settings into the registry; a second start brings the stored
-# place back and reopens the recent entry from the File menu; "Письмо !"
+# writes the settings into the registry; a window closed maximised by the
+# window manager, or minimised from there, keeps its normal rectangle; a
+# second start brings the stored place back and reopens the recent entry
+# from the File menu; "Письмо !"
 # hands its request to the browser registered for HTML documents; the
 # portable zip holds the folder's files, which run where it is unpacked; the
 # installer installs silently, the installed program starts, Explorer's
@@ -72,6 +74,38 @@ done
 value=$(registry_value "$key" "NormPos(1024x768)")
 [ "$value" = 168,108,712,248 ] || session_fail "NormPos(1024x768) holds \"$value\""
 expect_recent "$(win_path "$play")"
+
+# Maximised by the window manager, as its maximise button does it, and
+# closed so or minimised from there: Windows' Qt tells the move and the size
+# of the maximise before the state, and the normal rectangle stays.
+for how in maximised minimised-from-maximised; do
+    kadrix_start_wine "$folder/Kadrix.exe"
+    settled_outer_rect "$MAIN_WINDOW"
+    session_step "maximising through the window manager ($how)"
+    x wmctrl -i -r "$MAIN_WINDOW" -b add,maximized_vert,maximized_horz || session_fail "wmctrl cannot maximise"
+    wait_near_rect "$MAIN_WINDOW" "0 0 1024 768" "maximised"
+    if [ "$how" = maximised ]; then
+        show_cmd=3
+        close_with_alt_f4
+    else
+        show_cmd=2
+        session_step "minimising the maximised window, then closing it through the window manager"
+        x xdotool windowminimize "$MAIN_WINDOW" || session_fail "xdotool cannot minimise"
+        deadline=$((SECONDS + SESSION_WAIT))
+        until x xprop -id "$MAIN_WINDOW" WM_STATE 2>/dev/null | grep -qw Iconic; do
+            [ "$SECONDS" -lt "$deadline" ] || session_fail "the window was not minimised"
+            sleep 0.1
+        done
+        x wmctrl -i -c "$MAIN_WINDOW" || session_fail "wmctrl cannot close"
+        wait_for_exit
+    fi
+    for name in NormPos "NormPos(1024x768)" ShowCmd; do
+        value=$(registry_value "$key" "$name")
+        want=168,108,712,248
+        [ "$name" = ShowCmd ] && want=$show_cmd
+        [ "$value" = "$want" ] || session_fail "closed $how: $name holds \"$value\", not \"$want\""
+    done
+done
 
 session_step "a stored place and values of other types, then a second start"
 "$WINE" reg add "$key" /v NormPos /t REG_SZ /d 200,150,744,290 /f >/dev/null 2>&1 ||

@@ -63,7 +63,8 @@ depends=$(field Depends)
 # The libraries the program links, found by dpkg-shlibdeps; nothing for
 # building.
 names=$(printf '%s\n' "$depends" | tr ',|' '\n' | sed 's/^ *//; s/[ (].*//')
-for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libglib2.0-0; do
+for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libglib2.0-0 libxcb1 libxcb-present0 \
+    libwayland-client0; do
     grep -qxF "$package" <<<"$names" || session_fail "Depends lacks $package: $depends"
 done
 [[ $depends != *-dev* ]] || session_fail "Depends names a development package: $depends"

@@ -106,26 +106,33 @@ INSTANTIATE_TEST_SUITE_P(
     MRUManagerTest, MRUManagerFit,
     ::testing::Values(
         FitCase{"Fits", "/texts/poem.txt", 15, "/texts/poem.txt"},
-        FitCase{"FoldersCutInTheirMiddle", "/home/user/archive/1998/letters/poem.txt", 25,
-                QStringLiteral("/home/us\u2026letters/poem.txt")},
+        FitCase{"WholeFoldersGiveWay", "/home/user/archive/1998/letters/poem.txt", 25,
+                QStringLiteral("/home/\u2026/letters/poem.txt")},
+        FitCase{"TheFewestFolders", "/home/user/archive/1998/letters/poem.txt", 34,
+                QStringLiteral("/home/user/\u2026/1998/letters/poem.txt")},
+        FitCase{"TheRootStays", "/home/user/archive/poem.txt", 11, QStringLiteral("/\u2026/poem.txt")},
         FitCase{"RoomForTheFileNameOnly", "/home/user/archive/poem.txt", 9, QStringLiteral("\u2026poem.txt")},
         FitCase{"FileNameTooWideByItself", "/home/a-very-long-file-name.txt", 12,
                 QStringLiteral("/home/\u2026e.txt")},
         FitCase{"NoFolder", "a-very-long-file-name.txt", 9, QStringLiteral("a-ve\u2026.txt")},
         FitCase{"WindowsFolders", "C:\\Texts\\Archive\\1998\\poem.txt", 16,
-                QStringLiteral("C:\\T\u202698\\poem.txt")},
+                QStringLiteral("C:\\\u2026\\poem.txt")},
+        FitCase{"WindowsFoldersNearTheFileStay", "C:\\Texts\\Archive\\1998\\poem.txt", 18,
+                QStringLiteral("C:\\\u2026\\1998\\poem.txt")},
         // "𝄞" is two UTF-16 units: never split in half.
         FitCase{"CharactersOfTwoUnits", QStringLiteral("/\U0001D11E\U0001D11E\U0001D11E\U0001D11E/poem.txt"), 13,
-                QStringLiteral("/\U0001D11E\u2026/poem.txt")}),
+                QStringLiteral("/\u2026/poem.txt")},
+        FitCase{"FileNameCutOfCharactersOfTwoUnits", QStringLiteral("\U0001D11E\U0001D11E\U0001D11E\U0001D11E.txt"),
+                8, QStringLiteral("\U0001D11E\U0001D11E\u2026txt")}),
     [](const ::testing::TestParamInfo<FitCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MRUManagerTest, CaptionCutsTheShownNameBeforeDoublingItsAmpersands)
 {
     const MRUManager::TextWidth width = [](const QString& text) { return int(text.size()); };
     EXPECT_EQ(MRUManager::Caption(0, QStringLiteral("/R&D/archive/1998/a&b.txt"), width, 16),
-              QStringLiteral("&1\t/R&&D\u2026998/a&&b.txt"));
+              QStringLiteral("&1\t/\u2026/1998/a&&b.txt"));
     const QString huge = QStringLiteral("/start/") + QString(1 << 20, u'x') + QStringLiteral("/end.txt");
-    EXPECT_EQ(MRUManager::Caption(9, huge, width, 20), QStringLiteral("&A\t/start\u2026xxxxx/end.txt"));
+    EXPECT_EQ(MRUManager::Caption(9, huge, width, 20), QStringLiteral("&A\t/start/\u2026/end.txt"));
 }
 
 // Two names added one after the other under a rule of the file system, and

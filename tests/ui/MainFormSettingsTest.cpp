@@ -90,14 +90,15 @@ class MainFormSettingsTest : public QObject {
             qWarning("window not exposed");
         return *form;
     }
-    // The File menu's caption of a recent entry: a path wider than half the
-    // screen is shortened there, as a temporary folder's may be (Windows').
+    // The File menu's caption of a recent entry: a path wider than the menu
+    // leaves room for is shortened there, as a temporary folder's may be
+    // (Windows').
     QString MenuCaption(int index, const QString& name) const
     {
         const QFontMetrics metrics(form->File1->font());
         return kadrix::MRUManager::Caption(
             index, name, [&metrics](const QString& text) { return metrics.horizontalAdvance(text); },
-            form->screen()->availableGeometry().width() / 2);
+            form->RecentNameRoom());
     }
     // Closes the window as the user would and destroys it, as at the end of
     // the program.
@@ -437,13 +438,14 @@ private slots:
         Start();
         form->OpenFile(path);
         const QString caption = form->RecentItems.last()->text();
-        QVERIFY2(caption.startsWith("&1\t" + dir.path().left(8)), qPrintable(caption));
+        QVERIFY2(caption.startsWith("&1\t" + dir.path().section(u'/', 0, 1) + u'/'), qPrintable(caption));
         QVERIFY2(caption.endsWith(QStringLiteral("/the end.txt")), qPrintable(caption));
-        QVERIFY(caption.contains(QChar(0x2026)));
+        // Whole folders give way.
+        QVERIFY2(caption.contains(QStringLiteral("/\u2026/")), qPrintable(caption));
         const int screen = form->screen()->availableGeometry().width();
         QVERIFY(QFontMetrics(form->File1->font()).horizontalAdvance(caption.mid(3)) <= screen / 2);
-        QVERIFY2(form->File1->sizeHint().width() < screen * 3 / 4,
-                 qPrintable(QString::number(form->File1->sizeHint().width())));
+        QVERIFY2(form->File1->sizeHint().width() <= screen / 2,
+                 qPrintable(QStringLiteral("%1 of %2").arg(form->File1->sizeHint().width()).arg(screen)));
 
         form->OpenFile(NewFile(QStringLiteral("other.txt")));
         form->RecentItems[1]->trigger();
@@ -471,7 +473,8 @@ private slots:
         Start();
         form->OpenFile(name);
         QCOMPARE(form->windowTitle(), "Kadrix: " + shown);
-        QCOMPARE(form->RecentItems.last()->text(), "&1\t" + shown);
+        QCOMPARE(form->RecentItems.last()->text(), MenuCaption(0, shown));
+        QVERIFY(form->RecentItems.last()->text().endsWith(QStringLiteral("/При.txt")));
         Quit();
         QVERIFY(StoreFileContent().contains("Item_0=@ByteArray("));
 
