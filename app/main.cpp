@@ -55,7 +55,8 @@ int main(int argc, char* argv[])
                 form->LogFrames(*frameLog);
             }
         } catch (const kadrix::UsageError& e) {
-            std::fprintf(stderr, "Kadrix: %s\n%s", e.what(), kadrix::UsageText().toUtf8().constData());
+            kadrix::TellUser(kadrix::Answer::Error,
+                             std::string("Kadrix: ") + e.what() + "\n" + kadrix::UsageText().toStdString());
             status = 2;
             return;
         } catch (const kadrix::Error& e) {

@@ -20,12 +20,8 @@ set -u
 . "$(dirname "$0")/../../scripts/x11session.sh"
 # shellcheck source-path=SCRIPTDIR
 . "$(dirname "$0")/winesession.sh"
-if [ $# -ne 2 ] || [ -z "${WINEPREFIX-}" ]; then
-    echo "usage: WINEPREFIX=PRIVATE-PREFIX $0 WINDOWS-BUILD-DIR X11SHOT-BINARY" >&2
-    exit 2
-fi
-build=$(realpath "$1")
-X11SHOT=$(realpath "$2")
+wine_e2e_args "$@"
+build=$WINDOWS_BUILD
 program=$build/Kadrix/Kadrix.exe
 WINDOWS_PROBE=$build/tests/e2e/WindowsProbe.exe
 
@@ -39,6 +35,7 @@ expect_seen()
 
 version="Kadrix $(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
 no_log_name="Kadrix: --frame-log needs the name of a file to write"
+usage='Usage: Kadrix [QT-OPTION...] [--frame-log LOG] [--] [FILE]'$'\n''Try "Kadrix --help" for more.'
 bad_log="$SESSION_DIR/no such folder/frames.log"
 
 session_step "the manifest that Windows reads as Kadrix.exe starts"
@@ -51,7 +48,7 @@ if [ "$(printf '%s\n' "$seen" | sed -n 2p)" != "Usage: Kadrix [QT-OPTION...] [--
     ! printf '%s' "$seen" | grep -qF 'Файл > Открыть'; then
     session_fail "--help: the console shows \"$(printf '%s' "$seen" | tr '\n' '|')\""
 fi
-expect_seen "--frame-log" "status 2"$'\n'"$no_log_name" "$(windows_probe console "$(win_path "$program")" --frame-log)"
+expect_seen "--frame-log" "status 2"$'\n'"$no_log_name"$'\n'"$usage" "$(windows_probe console "$(win_path "$program")" --frame-log)"
 seen=$(windows_probe console "$(win_path "$program")" --frame-log "$(win_path "$bad_log")")
 case $seen in
 "status 2"$'\n'"Kadrix: Cannot write the frame log $(win_path "$bad_log"): "?*) ;;
@@ -71,7 +68,7 @@ expect_box()
         "$(printf '%s\n' "$seen" | grep -vx 'Static: ' | sort)"
 }
 expect_box "--version" "$version" 0 --version
-expect_box "--frame-log" "$no_log_name" 2 --frame-log
+expect_box "--frame-log" "$no_log_name"$'\n'"$usage" 2 --frame-log
 
 session_step "redirected to a pipe and to a file"
 expect_seen "--version" "$version" "$(timeout 60 "$WINE" "$program" --version 2>/dev/null | tr -d '\r')"

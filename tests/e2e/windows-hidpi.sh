@@ -17,12 +17,8 @@ set -u
 . "$(dirname "$0")/../../scripts/x11session.sh"
 # shellcheck source-path=SCRIPTDIR
 . "$(dirname "$0")/winesession.sh"
-if [ $# -ne 2 ] || [ -z "${WINEPREFIX-}" ]; then
-    echo "usage: WINEPREFIX=PRIVATE-PREFIX $0 WINDOWS-BUILD-DIR X11SHOT-BINARY" >&2
-    exit 2
-fi
-build=$(realpath "$1")
-X11SHOT=$(realpath "$2")
+wine_e2e_args "$@"
+build=$WINDOWS_BUILD
 program=$build/Kadrix/Kadrix.exe
 key=HKCU\\Software\\Orvanta\\Kadrix\\TMainForm
 desktop='HKCU\Control Panel\Desktop'

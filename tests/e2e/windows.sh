@@ -24,12 +24,8 @@ set -u
 . "$(dirname "$0")/../../scripts/x11session.sh"
 # shellcheck source-path=SCRIPTDIR
 . "$(dirname "$0")/winesession.sh"
-if [ $# -ne 2 ] || [ -z "${WINEPREFIX-}" ]; then
-    echo "usage: WINEPREFIX=PRIVATE-PREFIX $0 WINDOWS-BUILD-DIR X11SHOT-BINARY" >&2
-    exit 2
-fi
-build=$(realpath "$1")
-X11SHOT=$(realpath "$2")
+wine_e2e_args "$@"
+build=$WINDOWS_BUILD
 folder=$build/Kadrix
 installer=$(find "$build" -maxdepth 1 -name 'Kadrix-*-win64.exe' | head -n 1)
 portable=$(find "$build" -maxdepth 1 -name 'Kadrix-*-win64-portable.zip' | head -n 1)
@@ -284,7 +280,7 @@ session_step "opening a file named in Cyrillic with it, as Explorer does"
 greeting="$SESSION_DIR/Привет мир.txt"
 printf 'Привет\n' >"$greeting"
 timeout 60 "$WINE" "$build/tests/e2e/ShellOpen.exe" 'Applications\Kadrix.exe' "$(win_path "$greeting")" \
-    >>"$SESSION_DIR/kadrix.log" 2>&1 || session_fail "the shell did not run the open command"
+    >>"$SESSION_DIR/kadrix.log" 2>&1 || session_fail "the shell did not run the open command (status $?)"
 # The shell started the program: its window tells which process it is.
 deadline=$((SECONDS + SESSION_WAIT * 2))
 until MAIN_WINDOW=$(x xdotool search --onlyvisible --name '^Kadrix: ' 2>/dev/null | head -n 1) && [ -n "$MAIN_WINDOW" ]; do

@@ -7,6 +7,19 @@
 # shellcheck source-path=SCRIPTDIR/../../scripts
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine.sh"
 
+# usage: wine_e2e_args "$@"
+# The two arguments every Windows end-to-end test takes, the Windows build
+# folder and the screenshot tool: WINDOWS_BUILD and X11SHOT, full paths.
+wine_e2e_args()
+{
+    if [ $# -ne 2 ] || [ -z "${WINEPREFIX-}" ]; then
+        echo "usage: WINEPREFIX=PRIVATE-PREFIX $0 WINDOWS-BUILD-DIR X11SHOT-BINARY" >&2
+        exit 2
+    fi
+    WINDOWS_BUILD=$(realpath "$1")
+    X11SHOT=$(realpath "$2")
+}
+
 # usage: wine_session_start NAME
 # A fresh session, as x11session.sh's session_start, with Wine's server on it.
 wine_session_start()
