@@ -232,7 +232,11 @@ Nanoseconds FrameSchedule::LastComes() const
 
 bool FrameSchedule::Ahead(Nanoseconds now) const
 {
-    return last_ && LastComes() > now;
+    if (!last_)
+        return false;
+    if (settled_ && reference_ && TimeOf(double(last_->msc)) > now)
+        return true;
+    return !lastTimed_ && last_->time > now;
 }
 
 void FrameSchedule::Measure(const Refresh& refresh, bool timed)
