@@ -184,11 +184,15 @@ public:
 
     void Exposed(const xcb_expose_event_t* expose)
     {
-        // Shown again from the picture on show, at once.
-        if (!shown_ || failed_)
+        // Shown again from the picture on show, at once, once for all the
+        // parts a change of the screen laid bare.
+        exposed_ |= QRect(expose->x, expose->y, expose->width, expose->height);
+        if (expose->count > 0 || !shown_ || failed_)
             return;
-        xcb_copy_area(connection_, *shown_, window_, gc_, std::int16_t(expose->x), std::int16_t(expose->y),
-                      std::int16_t(expose->x), std::int16_t(expose->y), expose->width, expose->height);
+        xcb_copy_area(connection_, *shown_, window_, gc_, std::int16_t(exposed_.x()), std::int16_t(exposed_.y()),
+                      std::int16_t(exposed_.x()), std::int16_t(exposed_.y()), std::uint16_t(exposed_.width()),
+                      std::uint16_t(exposed_.height()));
+        exposed_ = QRect();
         xcb_flush(connection_);
     }
 
@@ -271,6 +275,7 @@ private:
     xcb_window_t window_ = 0;
     xcb_gcontext_t gc_ = 0;
     QRect area_;
+    QRect exposed_;
     std::vector<Pixmap> pixmaps_;
     std::optional<xcb_pixmap_t> shown_;
     std::map<std::uint32_t, InFlight> queued_;

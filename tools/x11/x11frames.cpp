@@ -228,7 +228,9 @@ std::vector<Event> InRefreshOrder(const std::vector<Event>& events, double perio
             Event e = told;
             e.msc = msc;
             e.told = msc == told.msc;
-            std::size_t at = drawings;
+            // The first is answered at once, whenever this tool asked: what
+            // was drawn before it was before watching began.
+            std::size_t at = last ? drawings : ordered.size();
             const std::uint64_t ust = timeOf(msc);
             while (at < ordered.size() && std::int32_t(std::uint32_t(ust / 1000) - ordered[at].time) >= kSameRefreshMs)
                 ++at;
