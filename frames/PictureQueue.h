@@ -32,6 +32,10 @@ public:
     // Hands picture over to go up on refresh msc (none: the next refresh);
     // returns its ticket for up().
     virtual std::uint64_t Queue(const QImage& picture, std::optional<std::uint64_t> msc) = 0;
+    // Hands picture over again in place of the one of ticket, which has not
+    // gone up yet, for the same refresh msc: it goes up for that line, and
+    // the one it replaces is not reported. Returns its ticket.
+    virtual std::uint64_t Requeue(std::uint64_t ticket, const QImage& picture, std::optional<std::uint64_t> msc) = 0;
 
 signals:
     // The picture of ticket went up; shown false where it was replaced

@@ -130,21 +130,18 @@ public:
 
     std::uint64_t Queue(const QImage& picture, std::optional<std::uint64_t> msc) override
     {
-        const std::uint64_t ticket = ++tickets_;
-        if (failed_ || !window_) {
-            emit up(ticket, false);
-            return ticket;
-        }
-        const std::size_t pixmap = Upload(picture);
-        pixmaps_[pixmap].busy = true;
-        const std::uint32_t serial = ++serial_;
-        // Without a refresh to go up on: the next one.
-        xcb_present_pixmap(connection_, window_, pixmaps_[pixmap].id, serial, 0, 0, 0, 0, 0, 0, 0,
-                           XCB_PRESENT_OPTION_NONE, msc.value_or(0), 0, 0, 0, nullptr);
-        xcb_flush(connection_);
-        queued_[serial] = {pixmaps_[pixmap].id, ticket, frame_};
         lastFrame_ = frame_;
-        return ticket;
+        return Hand(picture, msc, frame_);
+    }
+
+    std::uint64_t Requeue(std::uint64_t ticket, const QImage& picture, std::optional<std::uint64_t> msc) override
+    {
+        for (auto& [serial, inFlight] : queued_)
+            if (inFlight.ticket == ticket && !inFlight.replaced) {
+                inFlight.replaced = true;
+                return Hand(picture, msc, inFlight.frame);
+            }
+        return Hand(picture, msc, 0);
     }
 
     // The frame log's number for the pictures queued until the next, 0 for
@@ -166,6 +163,8 @@ public:
             return std::nullopt;
         const InFlight picture = queued->second;
         queued_.erase(queued);
+        if (picture.replaced)
+            return std::nullopt;
         if (!skipped)
             for (std::size_t i = 0; i < pixmaps_.size(); ++i)
                 if (pixmaps_[i].id == picture.pixmap)
@@ -220,7 +219,25 @@ private:
         xcb_pixmap_t pixmap;
         std::uint64_t ticket;
         std::uint64_t frame;
+        // Handed over again: another picture goes up in its place.
+        bool replaced = false;
     };
+
+    std::uint64_t Hand(const QImage& picture, std::optional<std::uint64_t> msc, std::uint64_t frame)
+    {
+        const std::uint64_t ticket = ++tickets_;
+        if (failed_ || !window_)
+            return ticket;
+        const std::size_t pixmap = Upload(picture);
+        pixmaps_[pixmap].busy = true;
+        const std::uint32_t serial = ++serial_;
+        // Without a refresh to go up on: the next one.
+        xcb_present_pixmap(connection_, window_, pixmaps_[pixmap].id, serial, 0, 0, 0, 0, 0, 0, 0,
+                           XCB_PRESENT_OPTION_NONE, msc.value_or(0), 0, 0, 0, nullptr);
+        xcb_flush(connection_);
+        queued_[serial] = {pixmaps_[pixmap].id, ticket, frame};
+        return ticket;
+    }
 
     // A pixmap free to draw into, of the picture's size, holding it.
     std::size_t Upload(const QImage& image)

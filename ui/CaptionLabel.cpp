@@ -159,6 +159,12 @@ void CaptionLabel::ShowAgain()
     if (!queue_ || !isVisible() || !window())
         return;
     queue_->Place(QRect(mapTo(window(), QPoint()), size()), devicePixelRatioF());
+    // A line set while the caption was hidden is the one on show now.
+    if (stale_ && !held_) {
+        stale_ = false;
+        pending_.clear();
+        up_.text = text_;
+    }
     up_.background = background_;
     up_.textColor = textColor_;
     up_.font = font();
@@ -169,7 +175,7 @@ void CaptionLabel::ShowAgain()
         pending.look.background = background_;
         pending.look.textColor = textColor_;
         pending.look.font = font();
-        pending.ticket = queue_->Queue(Picture(pending.look), pending.refresh);
+        pending.ticket = queue_->Requeue(pending.ticket, Picture(pending.look), pending.refresh);
     }
 }
 

@@ -53,6 +53,12 @@ public:
         queued.push_back({picture, refresh, queued.size() + 1});
         return queued.size();
     }
+    std::uint64_t Requeue(std::uint64_t ticket, const QImage& picture, std::optional<std::uint64_t> refresh) override
+    {
+        replaced.push_back(ticket);
+        return Queue(picture, refresh);
+    }
+    std::vector<std::uint64_t> replaced;
     // The window system put the picture of ticket up.
     void Up(std::uint64_t ticket) { emit up(ticket, true); }
 };
@@ -294,6 +300,7 @@ private slots:
         QCOMPARE(queue.shown.back(), drawnAlone(QStringLiteral("first")));
         QCOMPARE(queue.queued.back().refresh, std::optional<std::uint64_t>(11));
         QCOMPARE(queue.queued.back().picture, drawnAlone(QStringLiteral("second")));
+        QCOMPARE(queue.replaced, std::vector<std::uint64_t>{2});
 
         label->SetBackground(QColor(0, 80, 0));
         QCOMPARE(queue.shown.back(), drawnAlone(QStringLiteral("first")));
