@@ -10,12 +10,15 @@
 //                                        bare window under a menu bar)
 //   play-PROGRAM-INTERVAL-ROUND.frames   playing, ticks between two marks
 //   big-kadrix-INTERVAL-ROUND.frames     Kadrix playing the 1 GiB file
-//   refreshes-PROGRAM-PACE-RATE-TURN.count  what x11frames counted of
-//                                        PROGRAM (kadrix, bare or earlier)
-//                                        playing at PACE ms on a display of
-//                                        RATE Hz, in one of the turns
-//   refreshes-PROGRAM-PACE-RATE-TURN.clock  FrameClock's output of that
+//   refreshes-PROGRAM-PACE-RATE-LOAD-TURN.count  what x11frames counted of
+//                                        PROGRAM (kadrix, bare, earlier or
+//                                        reference) playing at PACE ms on a
+//                                        display of RATE Hz, idle or busy
+//                                        (LOAD), in one of the turns
+//   refreshes-PROGRAM-PACE-RATE-LOAD-TURN.clock  FrameClock's output of that
 //                                        count, a mark at either end
+//   refreshes-PROGRAM-PACE-RATE-LOAD-TURN.join  framejoin's of the program's
+//                                        frame log and the count
 #include "Statistics.h"
 
 #include <QDir>
@@ -169,7 +172,13 @@ struct Refreshes {
     int lines = 0;      // seen from their start to the next line's
     int never = 0;      // on no refresh at all
     int onSchedule = 0; // on the refreshes the pace gives them
+    int offByOne = 0;   // a refresh more or less than those
+    int offByMore = 0;
     double refreshes = 0;
+    // The frame log joined with the count: lines joined, those they
+    // disagree on, and the lines each says missed their refresh or went up
+    // before it (-1 where there is no log).
+    int joined = -1, disagree = 0, logMarked = 0, outsideMarked = 0;
     double periodMs = NAN;
     int drawn = 0;
     double cpuMs = NAN;
@@ -187,6 +196,14 @@ Refreshes Pooled(const std::vector<Refreshes>& turns)
         all.lines += t.lines;
         all.never += t.never;
         all.onSchedule += t.onSchedule;
+        all.offByOne += t.offByOne;
+        all.offByMore += t.offByMore;
+        if (t.joined >= 0) {
+            all.joined = std::max(all.joined, 0) + t.joined;
+            all.disagree += t.disagree;
+            all.logMarked += t.logMarked;
+            all.outsideMarked += t.outsideMarked;
+        }
         all.refreshes += t.refreshes;
         all.drawn += t.drawn;
         periods.push_back(t.periodMs);
@@ -231,7 +248,30 @@ Refreshes ReadRefreshes(const QString& count, const QString& clock, int pace)
         ++r.lines;
         r.never += n == 0;
         r.onSchedule += n >= low && n <= high;
+        const int off = n < low ? low - n : n > high ? n - high : 0;
+        r.offByOne += off == 1;
+        r.offByMore += off > 1;
         r.refreshes += n;
+    }
+    QString joinName = count;
+    joinName.replace(QLatin1String(".count"), QLatin1String(".join"));
+    QFile join(joinName);
+    if (join.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        while (!join.atEnd()) {
+            const QList<QByteArray> f = join.readLine().trimmed().split(' ');
+            if (f[0] != "join")
+                continue;
+            QMap<QByteArray, int> v;
+            for (const QByteArray& field : f) {
+                const qsizetype eq = field.indexOf('=');
+                if (eq > 0)
+                    v[field.left(eq)] = field.mid(eq + 1).toInt();
+            }
+            r.joined = v.value("lines");
+            r.disagree = v.value("disagree");
+            r.logMarked = v.value("log_missed") + v.value("log_early") + v.value("log_unseen");
+            r.outsideMarked = v.value("outside_missed") + v.value("outside_early") + v.value("outside_unseen");
+        }
     }
     const Recording times = Read(clock);
     if (times.marks.size() >= 2 && r.drawn > 0)
@@ -472,59 +512,115 @@ void PrintGoals(QTextStream& out, const Recordings& rec, const SideBySide& sums)
     }
 }
 
-// Each line on the display's refreshes: Kadrix, the bare window and, where
-// measured, an earlier Kadrix.
+// Each line on the display's refreshes: Kadrix, the bare window, the
+// reference client and, where measured, an earlier Kadrix, idle and busy.
 void PrintRefreshes(QTextStream& out, const QDir& dir)
 {
-    QMap<int, QMap<int, std::vector<Refreshes>>> turns[3]; // by rate, then pace
-    const QRegularExpression countName(
-        QStringLiteral("^refreshes-(kadrix|bare|earlier)-(\\d+)-(\\d+)(-\\d+)?\\.count$"));
+    enum { kKadrix, kBare, kEarlier, kReference, kKinds };
+    const char* const programs[kKinds] = {"kadrix", "bare", "earlier", "reference"};
+    const char* const names[kKinds] = {"Kadrix", "bare Qt window", "earlier Kadrix", "reference"};
+    // By program, then rate, load and pace.
+    using Cells = QMap<int, QMap<QString, QMap<int, std::vector<Refreshes>>>>;
+    Cells turns[kKinds];
+    const QRegularExpression countName(QStringLiteral(
+        "^refreshes-(kadrix|bare|earlier|reference)-(\\d+)-(\\d+)(?:-(idle|busy))?(?:-\\d+)?\\.count$"));
     for (const QString& name : dir.entryList({QStringLiteral("refreshes-*.count")}, QDir::Files, QDir::Name)) {
         const QRegularExpressionMatch m = countName.match(name);
         if (!m.hasMatch())
             continue;
-        const int k = m.captured(1) == QLatin1String("kadrix") ? 0 : m.captured(1) == QLatin1String("bare") ? 1 : 2;
+        int k = 0;
+        while (m.captured(1) != QLatin1String(programs[k]))
+            ++k;
         const int pace = m.captured(2).toInt(), rate = m.captured(3).toInt();
+        const QString load = m.captured(4).isEmpty() ? QStringLiteral("idle") : m.captured(4);
         QString clock = name;
         clock.replace(QLatin1String(".count"), QLatin1String(".clock"));
-        turns[k][rate][pace].push_back(ReadRefreshes(dir.filePath(name), dir.filePath(clock), pace));
+        turns[k][rate][load][pace].push_back(ReadRefreshes(dir.filePath(name), dir.filePath(clock), pace));
     }
-    QMap<int, QMap<int, Refreshes>> refreshes[3];
-    for (int k = 0; k < 3; ++k)
-        for (auto rate = turns[k].cbegin(); rate != turns[k].cend(); ++rate)
-            for (auto pace = rate.value().cbegin(); pace != rate.value().cend(); ++pace)
-                refreshes[k][rate.key()][pace.key()] = Pooled(pace.value());
-    if (!refreshes[0].isEmpty()) {
-        out << "\nEach line on the display's refreshes, counted from outside (x11frames):\n\n"
-            << "| display | pace | program | lines | never shown | on the pace's refreshes | refreshes a line "
-               "(the pace's) | CPU per line, median | each turn |\n|---|---:|---|---:|---:|---:|---:|---:|---|\n";
-        const char* const names[3] = {"Kadrix", "bare Qt window", "earlier Kadrix"};
-        const int programs = refreshes[2].isEmpty() ? 2 : 3;
-        for (int rate : refreshes[0].keys())
-            for (int pace : refreshes[0][rate].keys())
-                for (int k = 0; k < programs; ++k) {
-                    const Refreshes& r = refreshes[k][rate][pace];
+    if (turns[kKadrix].isEmpty())
+        return;
+    const auto turnsOf = [&turns](int k, int rate, const QString& load, int pace) {
+        return turns[k].value(rate).value(load).value(pace);
+    };
+    // Idle first, then busy.
+    const auto loadsOf = [&turns](int rate) {
+        QStringList loads = turns[kKadrix].value(rate).keys();
+        std::sort(loads.begin(), loads.end(), [](const QString& a, const QString& b) { return a > b; });
+        return loads;
+    };
+    out << "\nEach line on the display's refreshes, counted from outside (x11frames), the turns together:\n\n"
+        << "| display | load | pace | program | lines | never shown | on the schedule's count | off by one | off by "
+           "more | refreshes a line (the pace's) | frame log against the count | CPU per line, median |\n"
+           "|---|---|---:|---|---:|---:|---:|---:|---:|---:|---|---:|\n";
+    bool withinOne = true, logTrue = true;
+    QStringList beyond, untrue;
+    for (int rate : turns[kKadrix].keys())
+        for (const QString& load : loadsOf(rate))
+            for (int pace : turns[kKadrix].value(rate).value(load).keys()) {
+                Refreshes cell[kKinds];
+                for (int k = 0; k < kKinds; ++k)
+                    cell[k] = Pooled(turnsOf(k, rate, load, pace));
+                for (int k : {int(kKadrix), int(kEarlier), int(kBare), int(kReference)}) {
+                    const Refreshes& r = cell[k];
+                    if (!r.lines)
+                        continue;
                     const double schedule = std::max(1.0, pace / r.periodMs);
-                    out << "| " << rate << " Hz | " << pace << " ms | " << names[k] << " | " << r.lines << " | "
-                        << r.never << " (" << Share(r.never, r.lines) << ") | " << Share(r.onSchedule, r.lines)
-                        << " | " << Num(r.lines ? r.refreshes / r.lines : NAN, 2) << " (" << Num(schedule, 2)
-                        << ") | " << Num(r.cpuMs, 3) << " ms | " << Rounds(r.turnCpuMs) << " |\n";
+                    QString log = QStringLiteral("–");
+                    if (r.joined >= 0)
+                        log = QStringLiteral("%1 of %2 lines disagree; marked %3, counted %4")
+                                  .arg(r.disagree)
+                                  .arg(r.joined)
+                                  .arg(r.logMarked)
+                                  .arg(r.outsideMarked);
+                    out << "| " << rate << " Hz | " << load << " | " << pace << " ms | " << names[k] << " | "
+                        << r.lines << " | " << r.never << " | " << r.onSchedule << " (" << Share(r.onSchedule, r.lines)
+                        << ") | " << r.offByOne << " | " << r.offByMore << " | "
+                        << Num(r.refreshes / r.lines, 2) << " (" << Num(schedule, 2) << ") | " << log << " | "
+                        << Num(r.cpuMs, 3) << " ms |\n";
                 }
-        if (programs == 3) {
-            // Lines on the refreshes must not cost much more than lines on a
-            // timer did.
-            double now = 0, before = 0;
-            for (int rate : refreshes[0].keys())
-                for (int pace : refreshes[0][rate].keys()) {
-                    now += refreshes[0][rate][pace].cpuMs;
-                    before += refreshes[2][rate][pace].cpuMs;
+                // Within one line of the reference: no more than one line
+                // more off the schedule's count, or never shown.
+                const Refreshes& kad = cell[kKadrix];
+                const Refreshes& ref = cell[kReference];
+                if (ref.lines) {
+                    const int kadOff = kad.lines - kad.onSchedule, refOff = ref.lines - ref.onSchedule;
+                    if (kadOff > refOff + 1 || kad.never > ref.never + 1) {
+                        withinOne = false;
+                        beyond << QStringLiteral("%1 Hz %2 %3 ms (%4 off against %5)")
+                                      .arg(rate)
+                                      .arg(load)
+                                      .arg(pace)
+                                      .arg(kadOff)
+                                      .arg(refOff);
+                    }
                 }
-            out << "\n- CPU per line (the turns' median), summed over the rows, at most " << kEarlierCpuGoal
-                << "x the earlier Kadrix's: " << Ratio(now, before) << "x, "
-                << (now <= kEarlierCpuGoal * before ? "met" : "NOT met") << '\n';
-        }
+                if (kad.joined < 0 || kad.disagree > 0 || kad.logMarked != kad.outsideMarked) {
+                    logTrue = false;
+                    untrue << QStringLiteral("%1 Hz %2 %3 ms").arg(rate).arg(load).arg(pace);
+                }
+            }
+    out << "\n- Kadrix within one line of the reference in every cell: " << (withinOne ? "met" : "NOT met");
+    if (!beyond.isEmpty())
+        out << " (" << beyond.join(QStringLiteral("; ")) << ")";
+    out << "\n- Kadrix's frame log agreeing with the count on every line, its marks those the count finds: "
+        << (logTrue ? "met" : "NOT met");
+    if (!untrue.isEmpty())
+        out << " (" << untrue.join(QStringLiteral("; ")) << ")";
+    out << '\n';
+    if (!turns[kEarlier].isEmpty()) {
+        // Lines on the refreshes must not cost much more than lines on a
+        // timer did.
+        double now = 0, before = 0;
+        for (int rate : turns[kEarlier].keys())
+            for (const QString& load : turns[kEarlier].value(rate).keys())
+                for (int pace : turns[kEarlier].value(rate).value(load).keys()) {
+                    now += Pooled(turnsOf(kKadrix, rate, load, pace)).cpuMs;
+                    before += Pooled(turnsOf(kEarlier, rate, load, pace)).cpuMs;
+                }
+        out << "- CPU per line (the turns' median), summed over the rows, at most " << kEarlierCpuGoal
+            << "x the earlier Kadrix's: " << Ratio(now, before) << "x, "
+            << (now <= kEarlierCpuGoal * before ? "met" : "NOT met") << '\n';
     }
-
 }
 
 } // namespace

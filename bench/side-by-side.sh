@@ -32,7 +32,8 @@ BARE=$build/bench/BareWindow
 CLOCK=$build/bench/FrameClock
 REPORT=$build/bench/BenchReport
 X11SHOT=$build/tools/x11/x11shot
-for tool in "$KADRIX" "$BARE" "$CLOCK" "$REPORT" "$X11SHOT" "$build/tools/x11/x11frames"; do
+for tool in "$KADRIX" "$BARE" "$CLOCK" "$REPORT" "$X11SHOT" "$build/tools/x11/x11frames" \
+    "$build/tools/x11/x11reference" "$build/tools/x11/framejoin"; do
     [ -x "$tool" ] || { echo "$tool is missing: run 'make build' first" >&2; exit 1; }
 done
 

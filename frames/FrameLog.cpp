@@ -25,11 +25,13 @@ const char kHead[] =
     "# line: its number in the file; scheduled: the display refresh it was timed for\n"
     "# (- where no refresh clock led); presented: the refresh it went up on, and\n"
     "# time_ms when, in milliseconds from the start of the log, as the window system\n"
-    "# reports it (- where it does not); refreshes: how many refreshes it stood, by\n"
-    "# the reports, else by the schedule; missed: it went up after its refresh, or\n"
-    "# never (discarded, or 0 refreshes); late: it was drawn so late that the next\n"
-    "# line waited a refresh more, lest it replace this one unseen; drawn_ms: when\n"
-    "# it was drawn, in milliseconds from the start of the log.\n";
+    "# reports it for the line's own picture (- where it does not); refreshes: how\n"
+    "# many refreshes it stood, by the reports, else by the schedule; mark: missed,\n"
+    "# it went up after its refresh; early, before it; discarded, the window system\n"
+    "# replaced it before any refresh showed it; late, it was drawn so late that it\n"
+    "# might have missed its refresh, and the next line waited a refresh more, lest\n"
+    "# it replace this one unseen; drawn_ms: when it was drawn, in milliseconds from\n"
+    "# the start of the log.\n";
 
 } // namespace
 
@@ -54,7 +56,8 @@ FrameLog::~FrameLog()
     WriteReady(true);
     QByteArray totals = "# " + QByteArray::number(qulonglong(lines_)) + " lines, " +
                         QByteArray::number(qulonglong(missed_)) + " missed their refresh, " +
-                        QByteArray::number(qulonglong(unseen_)) + " never shown";
+                        QByteArray::number(qulonglong(early_)) + " early, " + QByteArray::number(qulonglong(late_)) +
+                        " late, " + QByteArray::number(qulonglong(unseen_)) + " never shown";
     if (const Nanoseconds period = timer_->Schedule().Period())
         totals += "; refresh period " + QByteArray::number(double(period) / 1e6, 'f', 3) + " ms (" +
                   QByteArray::number(1e9 / double(period), 'f', 2) + " Hz)";
@@ -104,7 +107,7 @@ void FrameLog::AfterLine(std::uint64_t lineNumber, bool shown)
     if (!headed_) {
         headed_ = true;
         clockName_ = clockName;
-        writer_->Note(ClockLine() + "\nline\tscheduled\tpresented\ttime_ms\trefreshes\tmissed\tdrawn_ms\n");
+        writer_->Note(ClockLine() + "\nline\tscheduled\tpresented\ttime_ms\trefreshes\tmark\tdrawn_ms\n");
     } else if (clockLineDue_ || clockName != clockName_) {
         clockName_ = clockName;
         row.clockLine = ClockLine();
@@ -176,12 +179,21 @@ void FrameLog::Write(const Row& row, const Row* next)
         stood = 0;
     else if (next && !next->awaiting && upOf(row) && upOf(*next) && *upOf(*next) >= *upOf(row))
         stood = *upOf(*next) - *upOf(row);
-    const bool missed = row.discarded || (row.presented && row.schedule.refresh
-                                              ? *row.presented > *row.schedule.refresh
-                                              : row.schedule.missed);
-    ++lines_;
-    missed_ += missed ? 1 : 0;
+    // By the window system's report for the line's own picture where there
+    // is one, else by the schedule.
+    const bool reported = row.presented && row.schedule.refresh;
+    const bool missed = reported ? *row.presented > *row.schedule.refresh : row.schedule.missed;
+    const bool early = reported && *row.presented < *row.schedule.refresh;
     const bool unseen = row.discarded || (stood && *stood == 0);
+    const QByteArray mark = row.discarded ? QByteArrayLiteral("discarded")
+                            : missed      ? QByteArrayLiteral("missed")
+                            : early       ? QByteArrayLiteral("early")
+                            : row.late    ? QByteArrayLiteral("late")
+                                          : QByteArray();
+    ++lines_;
+    missed_ += missed && !row.discarded ? 1 : 0;
+    early_ += early ? 1 : 0;
+    late_ += row.late && mark == "late" ? 1 : 0;
     unseen_ += unseen ? 1 : 0;
     auto milliseconds = [this](Nanoseconds time) { return QByteArray::number(double(time - start_) / 1e6, 'f', 3); };
     // The clock line said again goes with the row, or is lost with it.
@@ -189,12 +201,7 @@ void FrameLog::Write(const Row& row, const Row* next)
                       QByteArray::number(qulonglong(row.line)) + '\t' + Number(row.schedule.refresh) + '\t' +
                       Number(row.presented) + '\t' +
                       (row.presentedAt ? milliseconds(*row.presentedAt) : QByteArrayLiteral("-")) + '\t' +
-                      Number(stood) + '\t' +
-                      (row.discarded ? QByteArrayLiteral("discarded")
-                       : missed      ? QByteArrayLiteral("missed")
-                       : row.late    ? QByteArrayLiteral("late")
-                                     : QByteArray()) +
-                      '\t' + milliseconds(row.drawnAt) + '\n';
+                      Number(stood) + '\t' + mark + '\t' + milliseconds(row.drawnAt) + '\n';
     writer_->Row(text);
 }
 

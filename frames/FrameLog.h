@@ -21,11 +21,12 @@ class RefreshClock;
 // A record of every line shown, for those who need to know what the eye
 // was shown and for how long: each line's number in its file, the refresh
 // it was timed for, the refresh it went up on and when (where the window
-// system reports it), how many refreshes it stood, whether it missed its
-// refresh or was drawn late, and when the line was drawn, which every
-// system can tell. A row is written once the line after it has gone up, by
-// a thread of the log's own (FrameLogWriter): a pipe that is full or a
-// reader that has gone never hold the window up.
+// system reports it for the line's own picture), how many refreshes it
+// stood, whether it missed its refresh, went up before it or was drawn late,
+// and when the line was drawn, which every system can tell. A row is written
+// once the line after it has gone up, by a thread of the log's own
+// (FrameLogWriter): a pipe that is full or a reader that has gone never hold
+// the window up.
 class FrameLog : public QObject {
 public:
     // Creates or empties the file; throws Error when it cannot.
@@ -79,6 +80,8 @@ private:
     std::uint64_t frames_ = 0;
     std::uint64_t lines_ = 0;
     std::uint64_t missed_ = 0;
+    std::uint64_t early_ = 0;
+    std::uint64_t late_ = 0;
     std::uint64_t unseen_ = 0;
     bool headed_ = false;
     bool clockLineDue_ = false;

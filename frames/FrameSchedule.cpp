@@ -58,6 +58,17 @@ constexpr double kNearDue = 0.05;
 // go up on the refresh after: drawing takes time, and the times a clock
 // gives may come late.
 constexpr double kLastQuarter = 0.25;
+// A picture handed to the window system for its refresh must reach it
+// before it counts the refresh as come: an X server without a display counts
+// it half a period before its time (AnsweredAtOnce).
+constexpr double kLastHalf = 0.5;
+
+// A refresh told this much earlier (in refreshes) than the line the
+// refreshes lie on, once that line is known well, is no display's, if the
+// refreshes told before and after it are not: real refreshes are told late,
+// never early. It is an answer given at once, up to half a period early,
+// whenever its question went out.
+constexpr double kEarlierThanADisplay = 0.02;
 
 std::uint64_t Ceil(double msc)
 {
@@ -126,10 +137,11 @@ std::uint64_t FrameSchedule::Target() const
 
 std::uint64_t FrameSchedule::CurrentRefresh(Nanoseconds now) const
 {
-    // Taken to have come a quarter of a refresh early: a line drawn then
-    // may miss it, and a line counted on a refresh it misses would go up
-    // together with the next one, which would never be seen.
-    return std::max(last_->msc, Floor(MscAt(now) + kLastQuarter));
+    // Taken to have come a quarter of a refresh early, or half for a picture
+    // taken ahead (kLastHalf): a line drawn then may miss it, and a line
+    // counted on a refresh it misses would go up together with the next one,
+    // which would never be seen.
+    return std::max(last_->msc, Floor(MscAt(now) + (lead_ > 1 ? kLastHalf : kLastQuarter)));
 }
 
 Nanoseconds FrameSchedule::Grace() const
@@ -196,9 +208,35 @@ bool FrameSchedule::AnsweredAtOnce(Nanoseconds time, std::optional<Nanoseconds> 
     return asked && time >= *asked && time - *asked < kAtOnce;
 }
 
+// Judged by the line, but only once it is known well: before, an early
+// refresh may be one that straightens a line still crooked. More than half
+// a period early, it is no answer given at once but another clock (a screen
+// of another rate), which the strays tell.
+bool FrameSchedule::EarlierThanADisplay(std::uint64_t msc, Nanoseconds time) const
+{
+    if (!settled_ || !reference_)
+        return false;
+    const double early = double(msc) - MscAt(time);
+    return early > kEarlierThanADisplay && early <= kLastHalf;
+}
+
+Nanoseconds FrameSchedule::LastComes() const
+{
+    // Once the line is known well, no refresh comes before it says: an
+    // answer given at once too little early to be told from a display's
+    // own time is drawn on no sooner than one told as such.
+    if (settled_ && reference_)
+        return std::max(last_->time, TimeOf(double(last_->msc)));
+    return last_->time;
+}
+
 bool FrameSchedule::Ahead(Nanoseconds now) const
 {
-    return !lastTimed_ && last_ && last_->time > now;
+    if (!last_)
+        return false;
+    if (settled_ && reference_ && TimeOf(double(last_->msc)) > now)
+        return true;
+    return !lastTimed_ && last_->time > now;
 }
 
 void FrameSchedule::Measure(const Refresh& refresh, bool timed)
@@ -282,7 +320,12 @@ std::optional<FrameSchedule::Line> FrameSchedule::Refreshed(std::uint64_t msc, N
     }
     const bool wasLive = live_;
     ++told_;
-    Measure({msc, time}, !AnsweredAtOnce(time, asked));
+    // One refresh early against a line known well is an answer given at
+    // once; one after the other, they are a line gone crooked, which they
+    // straighten.
+    const bool early = EarlierThanADisplay(msc, time);
+    earlyInARow_ = early ? earlyInARow_ + 1 : 0;
+    Measure({msc, time}, !AnsweredAtOnce(time, asked) && earlyInARow_ != 1);
     if (!live_)
         return std::nullopt; // the timer leads
     if (!wasLive)
@@ -291,7 +334,7 @@ std::optional<FrameSchedule::Line> FrameSchedule::Refreshed(std::uint64_t msc, N
         return std::nullopt; // Next() waits for its time
     const std::uint64_t target = Target();
     const std::uint64_t current = CurrentRefresh(now);
-    if (current + 1 < target)
+    if (current + lead_ < target)
         return std::nullopt;
     return Drawn(target, current + 1);
 }
@@ -302,9 +345,9 @@ std::optional<FrameSchedule::Line> FrameSchedule::Woken(Nanoseconds now)
         return std::nullopt;
     if (live_) {
         const std::uint64_t target = Target();
-        if (last_->msc + 1 >= target && !Ahead(now))
+        if (last_->msc + lead_ >= target && !Ahead(now))
             return Drawn(target, CurrentRefresh(now) + 1);
-        if (now < TimeOf(double(target - 1)) + Grace())
+        if (now < TimeOf(double(LeadIn(target))) + Grace())
             return std::nullopt;
         // The refresh before this line's did not come: the refreshes have
         // stopped, and the time grid leads until they come again.
@@ -360,11 +403,11 @@ FrameSchedule::Wait FrameSchedule::Next() const
     }
     if (live_) {
         const std::uint64_t target = Target();
-        if (last_->msc + 1 >= target) {
-            wait.deadline = last_->time; // the refresh before has come: at once
+        if (last_->msc + lead_ >= target) {
+            wait.deadline = LastComes(); // the refresh before has come: at once
         } else {
-            wait.refresh = target - 1;
-            wait.deadline = TimeOf(double(target - 1)) + Grace();
+            wait.refresh = LeadIn(target);
+            wait.deadline = TimeOf(double(LeadIn(target))) + Grace();
             // A clock just taken up is measured at every refresh until the
             // line its refreshes lie on is straight, so that the first lines
             // are placed as well as the later ones.

@@ -2,6 +2,7 @@
 
 #include "SteadyClock.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -17,7 +18,9 @@ namespace kadrix {
 // every line stands for at least one whole refresh, and at a pace of one
 // refresh or more the average pace is the one set. A line is drawn as soon as
 // the refresh before its own has come, so that its picture is complete when
-// its refresh comes.
+// its refresh comes; where the window system takes pictures ahead, each for
+// its refresh, the lines are drawn that many refreshes earlier (SetLead), so
+// that a wake-up late by less than those refreshes moves no line.
 //
 // The refreshes are numbered and timed by the window system's refresh clock
 // (Refreshed). Where there is none, or while its refreshes stop coming (a
@@ -59,6 +62,14 @@ public:
     void Start(Nanoseconds now, std::uint32_t paceMs);
     void Stop();
     bool Running() const { return pace_ > 0; }
+    // Refreshes before its own that a line is drawn: 1 where its picture goes
+    // up on the refresh after it is drawn, 2 where the window system takes
+    // it ahead for its refresh. A picture taken ahead must reach the window
+    // system before it counts that refresh as come, which an X server
+    // without a display does half a period early: the lateness of such a
+    // line is judged by that moment.
+    void SetLead(std::uint64_t refreshes) { lead_ = std::max<std::uint64_t>(refreshes, 1); }
+    std::uint64_t Lead() const { return lead_; }
 
     // Refresh msc came at time (its time as the clock says, else when it was
     // told); now is when it is told; asked, when it was asked for, where it
@@ -94,10 +105,15 @@ private:
     double MscAt(Nanoseconds time) const;
     std::uint64_t CurrentRefresh(Nanoseconds now) const;
     bool AnsweredAtOnce(Nanoseconds time, std::optional<Nanoseconds> asked) const;
+    bool EarlierThanADisplay(std::uint64_t msc, Nanoseconds time) const;
+    // The refresh lead_ before target: the one after which its line is drawn.
+    std::uint64_t LeadIn(std::uint64_t target) const { return target > lead_ ? target - lead_ : 0; }
     void Measure(const Refresh& refresh, bool timed);
     // The refresh last told was answered at once, and its time has not come
     // yet by the line the refreshes lie on.
     bool Ahead(Nanoseconds now) const;
+    // When the refresh last told comes, by what the clock said and the line.
+    Nanoseconds LastComes() const;
     void Fit();
     void TakeUp(const Refresh& before, const Refresh& refresh);
     void FollowRefreshes();
@@ -110,6 +126,7 @@ private:
     Nanoseconds start_ = 0;
     Nanoseconds pace_ = 0;
     std::uint64_t drawn_ = 0;
+    std::uint64_t lead_ = 1;
     // Where on the refreshes the last line was due, while they lead: placed
     // on them once, then moved on by the pace in refreshes line by line, so
     // that the period, as it is measured better, moves the lines to come,
@@ -134,6 +151,8 @@ private:
     std::optional<Refresh> reference_;
     double period_ = 0;
     int strays_ = 0;
+    // Refreshes told in a row earlier than the line known well.
+    int earlyInARow_ = 0;
     // The refreshes measured span long enough for the period to be known.
     bool settled_ = false;
     bool live_ = false;

@@ -1,5 +1,6 @@
 #include "FrameTimer.h"
 
+#include "PictureQueue.h"
 #include "RefreshClock.h"
 #include "TickTimer.h"
 
@@ -28,11 +29,22 @@ void FrameTimer::SetClock(std::unique_ptr<RefreshClock> clock)
     clock_ = std::move(clock);
     clockChosen_ = true;
     asked_.reset();
+    // A picture taken ahead is handed over a refresh earlier than one drawn
+    // would be, so that a late wake-up still finds it in time.
+    schedule_.SetLead(Pictures() ? 2 : 1);
+    if (PictureQueue* pictures = Pictures())
+        connect(pictures, &PictureQueue::failed, this, [this] { schedule_.SetLead(1); });
     if (clock_) {
         connect(clock_.get(), &RefreshClock::refreshed, this, &FrameTimer::Refreshed);
         schedule_.ExpectClock(SteadyNow());
         Arm();
     }
+    emit clockChanged();
+}
+
+PictureQueue* FrameTimer::Pictures() const
+{
+    return clock_ ? clock_->Pictures() : nullptr;
 }
 
 void FrameTimer::WindowShown()

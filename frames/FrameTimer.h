@@ -13,6 +13,7 @@ class QWidget;
 
 namespace kadrix {
 
+class PictureQueue;
 class RefreshClock;
 class TickTimer;
 
@@ -44,12 +45,17 @@ public:
     // The clock to follow instead of the window system's (tests), or none.
     void SetClock(std::unique_ptr<RefreshClock> clock);
     RefreshClock* Clock() const { return clock_.get(); }
+    // Where the window system takes the lines' pictures ahead, each for its
+    // refresh (Line().up): the queue to hand them to, else none.
+    PictureQueue* Pictures() const;
     // The line of the tick being handled.
     const FrameSchedule::Line& Line() const { return line_; }
     const FrameSchedule& Schedule() const { return schedule_; }
 
 signals:
     void timeout();
+    // Clock() and Pictures() are others now.
+    void clockChanged();
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -10,6 +10,8 @@ class QWidget;
 
 namespace kadrix {
 
+class PictureQueue;
+
 // The refreshes of the screen a window is on, as its window system tells of
 // them: each refresh's number, counted up from wherever the window system
 // starts, and its time in nanoseconds of the steady clock. A clock lives on
@@ -41,6 +43,9 @@ public:
         (void)up;
     }
     virtual bool ReportsPresentation() const { return false; }
+    // Where the window system takes pictures ahead, each for its refresh:
+    // the queue they go to (owned by the clock), else none.
+    virtual PictureQueue* Pictures() { return nullptr; }
 
     // What the clock is, for the frame log.
     virtual QString Name() const = 0;

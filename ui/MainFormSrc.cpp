@@ -100,6 +100,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     StatusBar = new StatusLine(this);
     setStatusBar(StatusBar);
     SetStatusBarVisible(kFirstStatusBarVisible);
+    connect(Timer, &FrameTimer::clockChanged, this, [this] { Label->PresentThrough(Timer->Pictures()); });
 
     DefCompanyName = QStringLiteral("Orvanta");
     playback_.SetListener(this);
@@ -303,9 +304,10 @@ void TMainForm::TimerTimer()
     Guarded([this] { playback_.TimerTimer(); });
     const bool read = playback_.Reads() != reads;
     // The line goes up on the display's next refresh only if its picture is
-    // complete by then: drawn now, not whenever the event loop gets to it.
-    // A logged line is a picture of its own even where it repeats the last.
-    Label->ShowNow(frameLog_ && read);
+    // complete by then: drawn now, not whenever the event loop gets to it,
+    // or handed to the window system for its refresh. A logged line is a
+    // picture of its own even where it repeats the last.
+    Label->ShowNow(frameLog_ && read, Timer->Line().up);
     if (frameLog_)
         frameLog_->AfterLine(playback_.LineNumber(), read);
 }

@@ -190,7 +190,7 @@ case_no_reader_yet()
     ended_with 0
     wait "$READER_PID"
     READER_PID=
-    tail -n 1 "$SESSION_DIR/later.out" | grep -Eq '^# [0-9]+ lines, [0-9]+ missed their refresh, [0-9]+ never shown' ||
+    tail -n 1 "$SESSION_DIR/later.out" | grep -Eq '^# [0-9]+ lines, [0-9]+ missed their refresh, [0-9]+ early, [0-9]+ late, [0-9]+ never shown' ||
         session_fail "the reader's last line: $(tail -n 1 "$SESSION_DIR/later.out")"
     head -n 1 "$SESSION_DIR/later.out" | grep -qF '# Kadrix frame log' ||
         session_fail "the reader's first line: $(head -n 1 "$SESSION_DIR/later.out")"

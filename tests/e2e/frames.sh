@@ -2,22 +2,26 @@
 # End to end: every line reaches the screen, for as long as the pace gives
 # it. The real program plays a real file on an X server whose Present
 # extension keeps a 60 Hz display clock, and x11frames counts from outside
-# the refreshes each line stays on screen: at 10, 20, 40 and 50 ms, and once
-# with the window minimised for a while and brought back, when playback must
-# have gone on unseen and must go on after it without a burst. With
+# the refreshes each line stays on screen: at 10, 20, 40 and 50 ms, at 10 and
+# 20 ms again with busy loops on the CPU the program runs on, and once with
+# the window minimised for a while and brought back, when playback must have
+# gone on unseen and must go on after it without a burst. At every pace the
+# program's frame log, joined line by line with the count (framejoin), says
+# what the count saw: the refresh each line went up on, how many it stood,
+# and which missed their refresh or went up before it. With
 # FRAMES_STATUS_LINE=1 the status line is on and repaints at every line:
 # the caption's refreshes must be the same.
 #
-# usage: frames.sh KADRIX-BINARY X11SHOT-BINARY X11FRAMES-BINARY
+# usage: frames.sh KADRIX-BINARY X11SHOT-BINARY X11FRAMES-BINARY FRAMEJOIN-BINARY
 set -u
 
 # shellcheck source-path=SCRIPTDIR
 . "$(dirname "$0")/../../scripts/x11session.sh"
-if [ $# -ne 3 ]; then
-    echo "usage: $0 KADRIX-BINARY X11SHOT-BINARY X11FRAMES-BINARY" >&2
+if [ $# -ne 4 ]; then
+    echo "usage: $0 KADRIX-BINARY X11SHOT-BINARY X11FRAMES-BINARY FRAMEJOIN-BINARY" >&2
     exit 2
 fi
-X11FRAMES=$3
+X11FRAMES=$3 FRAMEJOIN=$4
 SESSION_XVFB_ARGS="-fakescreenfps 60"
 e2e_begin frames "$1" "$2"
 store=$XDG_CONFIG_HOME/Orvanta/$(basename "$KADRIX").conf
@@ -25,12 +29,35 @@ mkdir -p "$(dirname "$store")"
 status_line=StatusBar_Visible=${FRAMES_STATUS_LINE:+True}
 [ -n "${FRAMES_STATUS_LINE-}" ] || status_line=StatusBar_Visible=False
 OBSERVER_PID=
+BUSY_PIDS=()
 frames_end()
 {
     local status=$?
     session_stop_process OBSERVER_PID
+    stop_busy_loops
     (exit "$status")
     session_end
+}
+
+# usage: start_busy_loops CPU N
+# N busy loops, each a process of ours pinned to CPU.
+start_busy_loops()
+{
+    local i
+    for i in $(seq 1 "$2"); do
+        taskset -c "$1" sh -c 'while :; do :; done' &
+        BUSY_PIDS+=("$!")
+    done
+}
+
+stop_busy_loops()
+{
+    local pid
+    for pid in "${BUSY_PIDS[@]}"; do
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    BUSY_PIDS=()
 }
 trap frames_end EXIT
 
@@ -60,7 +87,7 @@ lines_keep_pace()
             while ((getline row < framelog) > 0) {
                 if (row ~ /^#/) continue
                 split(row, f, "\t")
-                if (f[6] == "missed" || f[6] == "discarded" || f[6] == "late") late[f[3] != "-" ? f[3] : f[2]] = 1
+                if (f[6] == "missed" || f[6] == "early" || f[6] == "discarded" || f[6] == "late") late[f[3] != "-" ? f[3] : f[2]] = 1
             }
         }
         $1 == "summary" { for (i = 2; i <= NF; i++) { split($i, kv, "="); summary[kv[1]] = kv[2] } }
@@ -195,18 +222,39 @@ status_line_as_set()
     fi
 }
 
-# usage: play_at PACE SECONDS FRAMES LOG
+# usage: log_agrees LOG FRAMES
+# The frame log and the count, joined line by line, agree on every line.
+log_agrees()
+{
+    local join
+    join=$("$FRAMEJOIN" "$1" "$2") || { printf '  %s\n' "$join"; return 1; }
+    printf '  %s\n' "$(tail -n 1 <<<"$join")"
+    awk '$1 == "join" { for (i = 2; i <= NF; i++) { split($i, kv, "="); j[kv[1]] = kv[2] + 0 } }
+        $1 == "line" && ++shown <= 8 { print "  line " substr($0, 6) }
+        END {
+            if (j["lines"] < 20) { print "  only " j["lines"] " lines joined"; exit 1 }
+            exit j["disagree"] > 0
+        }' <<<"$join"
+}
+
+# usage: play_at PACE SECONDS FRAMES LOG [CPU]
 # Starts Kadrix on the looping text at PACE ms, its frame log into LOG, and
-# counts for SECONDS.
+# counts for SECONDS; with CPU, Kadrix runs on that CPU alone, beside two
+# busy loops.
 play_at()
 {
     printf '[TMainForm]\nTimer_Interval=%s\n%s\n' "$1" "$status_line" >"$store" || session_fail "cannot write $store"
     kadrix_start "$KADRIX" --frame-log "$4" "$text"
+    if [ -n "${5-}" ]; then
+        taskset -a -p -c "$5" "$KADRIX_PID" >/dev/null || session_fail "taskset cannot pin Kadrix to CPU $5"
+        start_busy_loops "$5" 2
+    fi
     x xdotool mousemove 1000 750 || session_fail "xdotool cannot move the pointer"
     status_line_as_set
     session_step "counting refreshes at $1 ms"
     timeout $(($2 + 30)) "$X11FRAMES" "$2" "$MAIN_WINDOW" >"$3" 2>>"$SESSION_DIR/x11frames.log" ||
         session_fail "x11frames failed: $(cat "$SESSION_DIR/x11frames.log")"
+    stop_busy_loops
     session_stop_process KADRIX_PID
 }
 
@@ -243,6 +291,22 @@ for pace in 10 20 40 50; do
     if ! lines_keep_pace "$frames" "$pace" "$log"; then
         failed+=("$pace ms")
     fi
+    log_agrees "$log" "$frames" || failed+=("$pace ms (the frame log)")
+done
+
+# The same under load: two busy loops on the one CPU Kadrix may use, the
+# last this test may (whichever it is, and however many there are).
+cpu=$(awk '/^Cpus_allowed_list/ { print $2 }' /proc/self/status | tr ',' '\n' | tail -n 1)
+cpu=${cpu##*-}
+for pace in 10 20; do
+    frames=$SESSION_DIR/frames-$pace-loaded.txt
+    log=$SESSION_DIR/log-$pace-loaded.txt
+    play_at "$pace" 4 "$frames" "$log" "$cpu"
+    printf '  %s\n' "$(grep '^summary' "$frames")"
+    if ! lines_keep_pace "$frames" "$pace" "$log"; then
+        failed+=("$pace ms under load")
+    fi
+    log_agrees "$log" "$frames" || failed+=("$pace ms under load (the frame log)")
 done
 
 # 150 lines at 40 ms, without loop mode: a second in sight, a second and a
@@ -281,6 +345,7 @@ session_stop_process KADRIX_PID
 if ! lines_keep_pace "$frames" 40 "$log" 150; then
     failed+=("minimised at 40 ms")
 fi
+log_agrees "$log" "$frames" || failed+=("minimised at 40 ms (the frame log)")
 
 session_step "comparing the lines with their pace"
 [ ${#failed[@]} -eq 0 ] || session_fail "lines off their refreshes at ${failed[*]}"

@@ -343,7 +343,7 @@ frame_log=$frame_log.txt
 # stubs: DwmFlush returns at once, the refresh count stays 0).
 clock="# clock: Windows DWM, which tells of no refreshes (desktop composition is off): the timer leads"
 grep -qxF "$clock" "$frame_log" || session_fail "the log's clock: $(grep '^# clock' "$frame_log")"
-grep -q '^# [0-9]* lines, 0 missed their refresh, 0 never shown$' "$frame_log" ||
+grep -q '^# [0-9]* lines, 0 missed their refresh, 0 early, 0 late, 0 never shown$' "$frame_log" ||
     session_fail "the log's totals: $(tail -n 1 "$frame_log")"
 # From the second second on, lines at the pace (within a tenth, on average)
 # and not in bursts: a line drawn within 5 ms of the one before is one whose

@@ -35,6 +35,9 @@ struct Drawn {
     FrameSchedule::Line line;
     // Complete so late that the next line waits a refresh more.
     bool late = false;
+    // The refresh its picture goes up on where the window system takes it
+    // ahead, each for its refresh.
+    std::uint64_t taken = 0;
 };
 
 // A display and its window system's refresh clock, driving a schedule as the
@@ -83,15 +86,18 @@ public:
                 refresh = *wait.refresh;
                 if (Stopped(TimeOf(*refresh)) || Stopped(now_))
                     refresh = std::max(*refresh, After(stopTo_ - 1));
-                const std::uint64_t counted = After(askedAt_ + ComesEarly()) - 1;
+                // Where the question reaches the display late, the display
+                // answers it then.
+                const Nanoseconds arrival = askedAt_ + questionDelay_;
+                const std::uint64_t counted = After(arrival + ComesEarly()) - 1;
                 if (TimeOf(*refresh) <= now_) {
                     refresh = After(now_) - 1;
                     told = std::max(now_, Said(*refresh));
                     timeTold = stampedWhenAsked_ ? told : Said(*refresh);
                 } else if (halfEarly_ && *refresh <= counted) {
                     refresh = counted;
-                    told = now_;
-                    timeTold = askedAt_;
+                    told = std::max(now_, arrival);
+                    timeTold = arrival;
                 } else {
                     told = Said(*refresh) + latency_;
                     timeTold = Said(*refresh);
@@ -135,6 +141,10 @@ public:
                     drawn.back().late = schedule.LateAt(now_);
                     schedule.Finished(now_);
                 }
+                // A picture taken ahead goes up on its refresh, or on the
+                // one after the display's count when it came too late.
+                if (line->up)
+                    drawn.back().taken = std::max(*line->up, After(now_ + ComesEarly()));
             }
         }
     }
@@ -165,12 +175,15 @@ public:
     {
         if (jitter_ == 0)
             return TimeOf(msc);
-        // splitmix64: lateness that looks random and is the same each run.
-        std::uint64_t z = msc + 0x9E3779B97F4A7C15ull;
+        return TimeOf(msc) + Nanoseconds(Mix(msc) % std::uint64_t(jitter_));
+    }
+    // splitmix64: lateness that looks random and is the same each run.
+    static std::uint64_t Mix(std::uint64_t n)
+    {
+        std::uint64_t z = n + 0x9E3779B97F4A7C15ull;
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        z ^= z >> 31;
-        return TimeOf(msc) + Nanoseconds(z % std::uint64_t(jitter_));
+        return z ^ (z >> 31);
     }
     // A refresh asked for when it has come already is told with the time it
     // was asked, not its own, as an X server with no display does.
@@ -190,6 +203,9 @@ public:
         oddOneAfter_ = after;
         oddBy_ = by;
     }
+    // Every every-th question reaches the display 4 to 18 ms after it was
+    // asked, as a question to a busy X server does.
+    void DelayQuestions(int every) { delayEvery_ = every; }
     // Drawing a line takes this long; Drawn::at stays when it began.
     void SetDrawing(Nanoseconds drawing) { drawing_ = drawing; }
     Nanoseconds Drawing() const { return drawing_; }
@@ -209,6 +225,10 @@ private:
         if (wait.refresh != askedFor_) {
             askedFor_ = wait.refresh;
             askedAt_ = now_;
+            ++questions_;
+            questionDelay_ = delayEvery_ && questions_ % delayEvery_ == 0
+                                 ? 4 * kMs + Nanoseconds(Mix(questions_) % std::uint64_t(14 * kMs))
+                                 : 0;
         }
     }
     Nanoseconds ComesEarly() const { return halfEarly_ ? Nanoseconds(Period() / 2) : 0; }
@@ -222,6 +242,9 @@ private:
     bool halfEarly_ = false;
     std::optional<std::uint64_t> askedFor_;
     Nanoseconds askedAt_ = 0;
+    int delayEvery_ = 0;
+    std::uint64_t questions_ = 0;
+    Nanoseconds questionDelay_ = 0;
     std::optional<Nanoseconds> oddOneAfter_;
     Nanoseconds oddBy_ = 0;
     Nanoseconds stopFrom_ = INT64_MAX;
@@ -773,6 +796,104 @@ TEST(FrameSchedule, RefreshesToldWithTheTimeTheyWereAskedMislead)
             const std::vector<std::uint64_t> stood = Stood({up.begin() + 3, up.end()});
             EXPECT_EQ(std::count(stood.begin(), stood.end(), 3u), std::ptrdiff_t(stood.size()));
         }
+    }
+}
+
+// Under load a question may reach the X server late, after it counts the
+// refresh asked for as come: it answers at once, with the time the question
+// reached it, however long ago the question went out, and that time is up to
+// half a period earlier than the refresh's own. Measured, it would bend the
+// line the refreshes lie on early, and lines drawn by it would go up a
+// refresh early, over the line before.
+TEST(FrameSchedule, AnswerAtOnceToALateQuestionMovesNoLine)
+{
+    for (const Rate rate : {k60, k144})
+    for (const std::uint32_t pace : {10u, 20u, 50u}) {
+        SCOPED_TRACE(std::to_string(pace) + " ms at " + rate.name);
+        Display display(rate);
+        display.CountHalfAPeriodEarly();
+        display.SetJitter(kMs / 2);
+        FrameSchedule schedule;
+        display.Warm(schedule, 10);
+        schedule.Start(display.Now(), pace);
+        display.Run(schedule, display.Now() + 1500 * kMs);
+        display.DelayQuestions(3);
+        const std::vector<Drawn> drawn = display.Run(schedule, display.Now() + 5000 * kMs);
+        ASSERT_GE(drawn.size(), 5000u / 50);
+        EXPECT_NEAR(double(schedule.Period()), display.Period(), display.Period() * 1e-3);
+        // An answer too little early to be told from a display's own time
+        // may move the line that little: a tenth of a refresh, which leaves
+        // a picture drawn then for the refresh after, as the server counts.
+        int early = 0;
+        for (const Drawn& d : drawn)
+            early += d.line.up && d.at < display.TimeOf(*d.line.up - 1) - Nanoseconds(display.Period() / 10);
+        EXPECT_EQ(early, 0) << "lines drawn before the refresh before their own had come";
+    }
+}
+
+// Where the window system takes each picture ahead for its refresh, lines
+// are drawn two refreshes before their own: a wake-up late by most of a
+// refresh (a busy machine) still hands the picture over in time, and every
+// line goes up where the rule puts it.
+TEST(FrameSchedule, LinesTakenAheadKeepTheirRefreshesThroughLateWakeUps)
+{
+    for (const Rate rate : {k60, k144})
+    for (const std::uint32_t pace : {10u, 20u, 50u}) {
+        SCOPED_TRACE(std::to_string(pace) + " ms at " + rate.name);
+        Display display(rate);
+        display.CountHalfAPeriodEarly();
+        FrameSchedule schedule;
+        schedule.SetLead(2);
+        display.Warm(schedule, 600);
+        const Nanoseconds start = display.Now();
+        display.SetLatency(Nanoseconds(display.Period() * 0.9));
+        schedule.Start(start, pace);
+        const std::size_t lines = std::min<std::size_t>(60, 12'000 / pace + 2);
+        const auto expected = Expected(rate, pace, start, 600, lines);
+        const std::vector<Drawn> drawn = display.Run(schedule, display.TimeOf(expected.back() - 1));
+        ASSERT_GE(drawn.size(), lines);
+        std::vector<std::uint64_t> taken;
+        for (const Drawn& d : std::vector<Drawn>(drawn.begin(), drawn.begin() + std::ptrdiff_t(lines))) {
+            taken.push_back(d.taken);
+            EXPECT_FALSE(d.line.missed);
+            EXPECT_FALSE(d.late);
+        }
+        EXPECT_EQ(taken, expected);
+    }
+}
+
+// A picture taken ahead that reaches an X server without a display after it
+// counted the picture's refresh as come, half a period early, goes up on the
+// refresh after: the schedule judges its lateness by that moment, so that
+// the line is marked late and the next one waits for it rather than replace
+// it on the same refresh, unseen.
+TEST(FrameSchedule, LinesTakenAheadAreLateByTheServersCount)
+{
+    for (const Rate rate : {k60, k144})
+    for (const std::uint32_t pace : {10u, 20u}) {
+        SCOPED_TRACE(std::to_string(pace) + " ms at " + rate.name);
+        Display display(rate);
+        display.CountHalfAPeriodEarly();
+        FrameSchedule schedule;
+        schedule.SetLead(2);
+        display.Warm(schedule, 10);
+        // Woken a refresh late, and drawing takes a little over half of one:
+        // each line is complete between the server's count of its refresh
+        // and the refresh itself.
+        display.SetLatency(Nanoseconds(display.Period()));
+        display.SetDrawing(Nanoseconds(display.Period() * 0.55));
+        schedule.Start(display.Now(), pace);
+        const std::vector<Drawn> drawn = display.Run(schedule, display.Now() + 1000 * kMs);
+        ASSERT_GT(drawn.size(), 20u);
+        int late = 0;
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            late += drawn[i].late;
+            EXPECT_EQ(drawn[i].late, drawn[i].taken > *drawn[i].line.up) << "line " << i;
+            if (i > 0) {
+                EXPECT_GT(drawn[i].taken, drawn[i - 1].taken) << "line " << i - 1 << " never seen";
+            }
+        }
+        EXPECT_GT(late, 0);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "CaptionLabel.h"
+#include "PictureQueue.h"
 #include "UiTest.h"
 
 #include <QFontMetrics>
@@ -31,6 +32,35 @@ protected:
         paints += event->type() == QEvent::Paint;
         return false;
     }
+};
+
+// The window system's queue of pictures, as the test sees it.
+class FakeQueue : public kadrix::PictureQueue {
+public:
+    struct Handed {
+        QImage picture;
+        std::optional<std::uint64_t> refresh;
+        std::uint64_t ticket;
+    };
+    std::vector<Handed> queued;
+    std::vector<QImage> shown;
+    QRect area;
+
+    void Place(const QRect& where, qreal) override { area = where; }
+    void ShowNow(const QImage& picture) override { shown.push_back(picture); }
+    std::uint64_t Queue(const QImage& picture, std::optional<std::uint64_t> refresh) override
+    {
+        queued.push_back({picture, refresh, queued.size() + 1});
+        return queued.size();
+    }
+    std::uint64_t Requeue(std::uint64_t ticket, const QImage& picture, std::optional<std::uint64_t> refresh) override
+    {
+        replaced.push_back(ticket);
+        return Queue(picture, refresh);
+    }
+    std::vector<std::uint64_t> replaced;
+    // The window system put the picture of ticket up.
+    void Up(std::uint64_t ticket) { emit up(ticket, true); }
 };
 
 QImage Render(CaptionLabel& label)
@@ -196,6 +226,106 @@ private slots:
         label->SetText(QStringLiteral("Later"));
         QCOMPARE(counter.paints, 1);
         QTRY_COMPARE(counter.paints, 2);
+    }
+
+    // Where the window system takes the pictures ahead, each line's picture
+    // is the one the caption paints itself: the same centring, wrapping,
+    // tab stops, mnemonic prefixes and colours, pixel for pixel.
+    void handsOverTheLinesItWouldPaint_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("a line") << QStringLiteral("Строка 01: каждая строка") << QSize(400, 120);
+        QTest::newRow("wrapped") << QStringLiteral("short words that cannot fit on one line of this caption")
+                                 << QSize(250, 120);
+        QTest::newRow("taller than the caption") << QStringLiteral("one two three four five six seven eight nine")
+                                                 << QSize(120, 40);
+        QTest::newRow("mnemonics") << QStringLiteral("&Open && close&") << QSize(400, 120);
+        QTest::newRow("tabs") << QStringLiteral("\tW\tx") << QSize(600, 60);
+        QTest::newRow("empty") << QString() << QSize(400, 120);
+    }
+    void handsOverTheLinesItWouldPaint()
+    {
+        QFETCH(QString, text);
+        QFETCH(QSize, size);
+        label->resize(size);
+        label->SetBackground(QColor(250, 240, 200));
+        label->SetTextColor(QColor(20, 40, 160));
+        label->show();
+        QVERIFY(QTest::qWaitForWindowExposed(label));
+        label->SetText(text);
+        const QImage painted = Render(*label);
+
+        FakeQueue queue;
+        label->SetText(QStringLiteral("before"));
+        label->PresentThrough(&queue);
+        QCOMPARE(queue.area, QRect(QPoint(), size));
+        label->HoldUpdates();
+        label->SetText(text);
+        label->ShowNow(false, 42);
+        QCOMPARE(queue.queued.size(), std::size_t(1));
+        QCOMPARE(queue.queued[0].refresh, std::optional<std::uint64_t>(42));
+        QCOMPARE(queue.queued[0].picture, painted);
+    }
+
+    // What the caption shows is the picture that went up last: resized, or
+    // given another colour, it shows that line at once, drawn anew, and the
+    // line still to come is handed over again for its refresh.
+    void showsTheLineOnShowNotTheOneToCome()
+    {
+        label->show();
+        QVERIFY(QTest::qWaitForWindowExposed(label));
+        FakeQueue queue;
+        label->PresentThrough(&queue);
+        label->HoldUpdates();
+        label->SetText(QStringLiteral("first"));
+        label->ShowNow(false, 10);
+        queue.Up(queue.queued.back().ticket);
+        label->HoldUpdates();
+        label->SetText(QStringLiteral("second"));
+        label->ShowNow(false, 11);
+        QCOMPARE(queue.queued.size(), std::size_t(2));
+
+        const auto drawnAlone = [this](const QString& text) {
+            CaptionLabel alone;
+            alone.setFont(label->font());
+            alone.resize(label->size());
+            alone.SetBackground(label->Background());
+            alone.SetTextColor(label->TextColor());
+            alone.SetText(text);
+            return Render(alone);
+        };
+        label->resize(300, 90);
+        QCOMPARE(queue.area.size(), QSize(300, 90));
+        QCOMPARE(queue.shown.back(), drawnAlone(QStringLiteral("first")));
+        QCOMPARE(queue.queued.back().refresh, std::optional<std::uint64_t>(11));
+        QCOMPARE(queue.queued.back().picture, drawnAlone(QStringLiteral("second")));
+        QCOMPARE(queue.replaced, std::vector<std::uint64_t>{2});
+
+        label->SetBackground(QColor(0, 80, 0));
+        QCOMPARE(queue.shown.back(), drawnAlone(QStringLiteral("first")));
+        QCOMPARE(queue.queued.back().picture, drawnAlone(QStringLiteral("second")));
+        QCOMPARE(queue.queued.back().refresh, std::optional<std::uint64_t>(11));
+
+        // Once it went up, it is the line on show.
+        queue.Up(queue.queued.back().ticket);
+        label->resize(320, 90);
+        QCOMPARE(queue.shown.back(), drawnAlone(QStringLiteral("second")));
+    }
+
+    // The window system refused the pictures: the caption paints itself
+    // again.
+    void paintsItselfAgainWhenTheQueueFails()
+    {
+        label->show();
+        QVERIFY(QTest::qWaitForWindowExposed(label));
+        FakeQueue queue;
+        label->PresentThrough(&queue);
+        QVERIFY(label->Presented());
+        emit queue.failed();
+        QVERIFY(!label->Presented());
+        label->SetText(QStringLiteral("drawn"));
+        QVERIFY(InkBox(Render(*label), Qt::white).isValid());
     }
 
     void expandsTabsToStopsEveryEightCharacters()

@@ -1,21 +1,28 @@
 // Counts, from outside a program, on how many refreshes of the display each
 // line it draws stays on screen. X Damage on the program's window reports
-// every drawing, the Present extension's vblank notifications every refresh
-// (its media stream counter, MSC, and the time, UST), both on one connection
-// and so in the order the X server saw them. A line is a repaint of the
-// caption, the rectangle that the window repaints most often; it is on
-// screen from the first refresh after its repaint up to the next line's.
+// every drawing (in the window and in its child windows), the Present
+// extension's vblank notifications every refresh (its media stream counter,
+// MSC, and the time, UST), both on one connection and so in the order the X
+// server saw them. A line is a repaint of the caption, the rectangle that the
+// window repaints most often (of its Present copies, where it makes them);
+// it is on screen from the first refresh after its repaint up to the next
+// line's. A picture the X server copied onto the
+// window for a PresentPixmap request at a refresh is on screen from that
+// refresh: the server's report of the copy, which it sends to every client
+// that listens on the window, names it, and comes right after the copy's
+// damage.
 //
 // usage: x11frames [--events] SECONDS WINDOW-ID
 //
 // Watches for SECONDS (or until SIGTERM or SIGINT, or until the window is
 // destroyed), then prints:
-//   vblank MSC UST, damage X Y WIDTH HEIGHT TIME, unmap, map
+//   vblank MSC UST, damage X Y WIDTH HEIGHT TIME [MSC], unmap, map
 //                    with --events: everything seen, in the server's order
 //                    (UST in µs, TIME in ms, both of the system's monotonic
-//                    clock)
+//                    clock; MSC the refresh of a copy Present made)
 //   line N MSC REFRESHES STATE SKIPPED
-//                    each line: the first refresh after it was drawn, the
+//                    each line: the refresh it went up on (the first after
+//                    it was drawn, or that of its Present copy), the
 //                    refreshes up to the next line, STATE and the refreshes
 //                    skipped meanwhile (see below). STATE is "whole";
 //                    "hidden" when the window went away before the next
@@ -39,6 +46,15 @@
 // server does it: a level that reports only the first drawing into an empty
 // damage region would merge two lines whenever this tool was late to empty
 // it.
+//
+// Race-free: Xvfb times each client's Present request with a timer of its
+// own, so this tool's notification of a refresh and a program's copy for it
+// arrive up to a few milliseconds apart in either order, and a program told
+// of a refresh first may have drawn before this tool is told. So a refresh's
+// place among the drawings is its time on the line of them all, against the
+// server's time of each drawing, never the order of arrival; a refresh the
+// server never told of (a busy server) still has its place there; and a copy
+// Present made stands on the refresh the server's report of it names.
 #include <xcb/damage.h>
 #include <xcb/present.h>
 #include <xcb/xcb.h>
@@ -53,10 +69,12 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <string_view>
+#include <vector>
+
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -84,6 +102,10 @@ struct Event {
     std::uint64_t msc = 0, ust = 0;
     Rect area;
     std::uint32_t time = 0; // of a drawing, the server's, in ms
+    // Of a drawing: the refresh of the Present copy it was, 0 for another.
+    std::uint64_t copied = 0;
+    // Of a refresh: false where the server never told of it.
+    bool told = true;
 };
 
 long long NowUs()
@@ -106,12 +128,17 @@ struct Count {
     int drawn = 0, other = 0, skipped = 0;
 };
 
-// The rectangle repainted most often; of two as often, the larger.
+// The rectangle repainted most often; of two as often, the larger. Where the
+// window's lines are Present copies, of those alone: what else the window
+// paints at each line (a status line) is drawn, and may be drawn as often.
 Rect Caption(const std::vector<Event>& events)
 {
+    bool copies = false;
+    for (const Event& e : events)
+        copies = copies || (e.kind == Event::Damage && e.copied);
     std::map<Rect, int> seen;
     for (const Event& e : events)
-        if (e.kind == Event::Damage)
+        if (e.kind == Event::Damage && (!copies || e.copied))
             ++seen[e.area];
     Rect best;
     int most = 0;
@@ -184,24 +211,41 @@ std::map<std::uint64_t, std::uint64_t> RefreshTimes(const std::vector<Event>& ev
 
 // The events with each refresh moved before the drawings that came less
 // than kSameRefreshMs before its time, on a display of that period.
+// A refresh the server never told of is put in at its time, marked so.
 std::vector<Event> InRefreshOrder(const std::vector<Event>& events, double periodUs)
 {
     const std::map<std::uint64_t, std::uint64_t> times = RefreshTimes(events, periodUs);
     std::vector<Event> ordered;
     std::size_t drawings = 0; // where the drawings since the last refresh begin
-    for (const Event& e : events) {
-        if (e.kind != Event::Vblank) {
-            ordered.push_back(e);
-            if (e.kind != Event::Damage)
+    std::uint64_t last = 0;
+    const auto timeOf = [&](std::uint64_t msc) {
+        const auto told = times.find(msc);
+        if (told != times.end() || std::isnan(periodUs))
+            return told != times.end() ? told->second : 0;
+        const auto before = std::prev(times.lower_bound(msc));
+        return std::uint64_t(std::llround(double(before->second) + periodUs * double(msc - before->first)));
+    };
+    for (const Event& told : events) {
+        if (told.kind != Event::Vblank) {
+            ordered.push_back(told);
+            if (told.kind != Event::Damage)
                 drawings = ordered.size();
             continue;
         }
-        std::size_t at = drawings;
-        const std::uint64_t ust = times.at(e.msc);
-        while (at < ordered.size() && std::int32_t(std::uint32_t(ust / 1000) - ordered[at].time) >= kSameRefreshMs)
-            ++at;
-        ordered.insert(ordered.begin() + std::ptrdiff_t(at), e);
-        drawings = at + 1;
+        for (std::uint64_t msc = last && !std::isnan(periodUs) ? last + 1 : told.msc; msc <= told.msc; ++msc) {
+            Event e = told;
+            e.msc = msc;
+            e.told = msc == told.msc;
+            // The first is answered at once, whenever this tool asked: what
+            // was drawn before it was before watching began.
+            std::size_t at = last ? drawings : ordered.size();
+            const std::uint64_t ust = timeOf(msc);
+            while (at < ordered.size() && std::int32_t(std::uint32_t(ust / 1000) - ordered[at].time) >= kSameRefreshMs)
+                ++at;
+            ordered.insert(ordered.begin() + std::ptrdiff_t(at), e);
+            drawings = at + 1;
+        }
+        last = told.msc;
     }
     return ordered;
 }
@@ -213,9 +257,11 @@ Count CountLines(const std::vector<Event>& events)
     std::uint64_t msc = 0; // the last refresh; 0 before the first
     bool open = false, visible = true, restoring = false;
     Line line{};
-    const auto close = [&](const char* state) {
+    // A line ends where the next begins: a copy at its own refresh, any
+    // other drawing after the last refresh.
+    const auto close = [&](const char* state, std::uint64_t end) {
         if (open)
-            count.lines.push_back({line.msc, msc - line.msc, state, line.skipped});
+            count.lines.push_back({line.msc, end > line.msc ? end - line.msc : 0, state, line.skipped});
         open = false;
     };
     for (const Event& e : events) {
@@ -224,15 +270,14 @@ Count CountLines(const std::vector<Event>& events)
             // A refresh never told: the server fired it so late that it took
             // it for the next one, or this tool asked for it too late.
             // Whatever was drawn around it may be counted a refresh off.
-            if (msc != 0 && e.msc > msc + 1) {
-                count.skipped += int(e.msc - msc - 1);
-                line.skipped += int(e.msc - msc - 1);
+            if (!e.told) {
+                ++count.skipped;
+                ++line.skipped;
             }
             msc = std::max(msc, e.msc);
             break;
         case Event::Unmap:
-            if (open)
-                close("hidden");
+            close("hidden", msc);
             visible = false;
             break;
         case Event::Map:
@@ -248,16 +293,25 @@ Count CountLines(const std::vector<Event>& events)
             // Before the first refresh is known, a line's refreshes are not.
             if (!visible || msc == 0)
                 break;
-            if (open)
-                close(line.state);
-            line = {msc, 0, restoring ? "restored" : "whole", 0};
+            // A window mapped again is drawn again, the window first and
+            // then its caption, with the line it showed: one line, restored.
+            if (restoring && open && line.state == std::string_view("restored")) {
+                restoring = !caption;
+                break;
+            }
+            const std::uint64_t before = e.copied ? e.copied - 1 : msc;
+            // A picture that has gone up on the refresh of the line before
+            // has replaced it: that line stood on none.
+            close(line.state, before);
+            line = {before, 0, restoring ? "restored" : "whole", 0};
             open = true;
-            restoring = false;
+            // What restores the window goes on until its caption is drawn.
+            restoring = restoring && !caption;
             break;
         }
         }
     }
-    close("last");
+    close("last", msc);
     return count;
 }
 
@@ -296,8 +350,9 @@ int main(int argc, char* argv[])
         c, xcb_present_query_version(c, XCB_PRESENT_MAJOR_VERSION, XCB_PRESENT_MINOR_VERSION), nullptr));
 
     // Selecting the window's structure events fails for a window that is
-    // not there, which the check tells at once.
-    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    // not there, which the check tells at once. Its children's too: their
+    // Present copies are the window's pictures.
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     if (xcb_generic_error_t* error = xcb_request_check(
             c, xcb_change_window_attributes_checked(c, xcb_window_t(window), XCB_CW_EVENT_MASK, &mask))) {
         std::fprintf(stderr, "x11frames: no window %lu (X error %u)\n", window, unsigned(error->error_code));
@@ -314,6 +369,18 @@ int main(int argc, char* argv[])
     const xcb_window_t clock = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     const xcb_present_event_t presentEvents = xcb_generate_id(c);
     xcb_present_select_input(c, presentEvents, clock, XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
+    // The reports of the copies Present makes onto the window and its
+    // children.
+    const auto watchCopies = [c](xcb_window_t onto) {
+        xcb_present_select_input(c, xcb_generate_id(c), onto, XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
+    };
+    watchCopies(xcb_window_t(window));
+    if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, xcb_window_t(window)), nullptr)) {
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+            watchCopies(children[i]);
+        std::free(tree);
+    }
     // The refresh now, at once; every later one is asked for by number.
     xcb_present_notify_msc(c, clock, 0, 0, 0, 0);
     xcb_flush(c);
@@ -351,7 +418,14 @@ int main(int argc, char* argv[])
                        reinterpret_cast<xcb_ge_generic_event_t*>(event)->event_type == XCB_PRESENT_COMPLETE_NOTIFY) {
                 const auto* complete = reinterpret_cast<xcb_present_complete_notify_event_t*>(event);
                 const std::uint64_t msc = complete->msc;
-                if (complete->kind == XCB_PRESENT_COMPLETE_KIND_NOTIFY_MSC && msc > lastMsc) {
+                if (complete->kind == XCB_PRESENT_COMPLETE_KIND_PIXMAP &&
+                    complete->mode != XCB_PRESENT_COMPLETE_MODE_SKIP) {
+                    // The server reports a copy right after making it: the
+                    // drawings just before are the copy's.
+                    for (auto e = events.rbegin(); e != events.rend() && e->kind == Event::Damage && !e->copied; ++e)
+                        e->copied = msc;
+                } else if (complete->kind == XCB_PRESENT_COMPLETE_KIND_NOTIFY_MSC && complete->window == clock &&
+                           msc > lastMsc) {
                     lastMsc = msc;
                     events.push_back({Event::Vblank, msc, complete->ust, {}});
                     if (asked < msc)
@@ -360,11 +434,15 @@ int main(int argc, char* argv[])
                         xcb_present_notify_msc(c, clock, std::uint32_t(asked + 1), asked + 1, 0, 0);
                 }
             } else if (type == XCB_UNMAP_NOTIFY) {
-                events.push_back({Event::Unmap, 0, 0, {}});
+                if (reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window == window)
+                    events.push_back({Event::Unmap, 0, 0, {}});
             } else if (type == XCB_MAP_NOTIFY) {
-                events.push_back({Event::Map, 0, 0, {}});
+                if (reinterpret_cast<xcb_map_notify_event_t*>(event)->window == window)
+                    events.push_back({Event::Map, 0, 0, {}});
+            } else if (type == XCB_CREATE_NOTIFY) {
+                watchCopies(reinterpret_cast<xcb_create_notify_event_t*>(event)->window);
             } else if (type == XCB_DESTROY_NOTIFY) {
-                watching = false;
+                watching = reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window != window;
             }
             std::free(event);
         }
@@ -384,7 +462,11 @@ int main(int argc, char* argv[])
                 std::printf("vblank %llu %llu\n", (unsigned long long)e.msc, (unsigned long long)e.ust);
                 break;
             case Event::Damage:
-                std::printf("damage %d %d %d %d %u\n", e.area.x, e.area.y, e.area.width, e.area.height, e.time);
+                if (e.copied)
+                    std::printf("damage %d %d %d %d %u %llu\n", e.area.x, e.area.y, e.area.width, e.area.height,
+                                e.time, (unsigned long long)e.copied);
+                else
+                    std::printf("damage %d %d %d %d %u\n", e.area.x, e.area.y, e.area.width, e.area.height, e.time);
                 break;
             case Event::Unmap:
                 std::printf("unmap\n");
