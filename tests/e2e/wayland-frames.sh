@@ -27,7 +27,12 @@
 # of the last frame; its default of 7 ms would make one of 40 Hz that calls
 # itself 60 Hz.
 #
-# On sway the screen is also watched from outside: wlframes records every
+# kwin_wayland 5.27 has no presentation-time: the frame callbacks lead
+# there from the start. It runs in a window of a headless sway's (its
+# Wayland backend), which is its output: kwin repaints it on sway's
+# refreshes, and sway's output shows what kwin shows.
+#
+# On sway and kwin the screen is also watched from outside: wlframes records every
 # repaint of the output and reads from each which line it shows (the file's
 # lines are written as wlframes reads them: marks, tall and short, that spell
 # the line's number). A headless output has no refreshes but its repaints:
@@ -39,13 +44,13 @@
 # did.
 #
 # usage: wayland-frames.sh KADRIX-BINARY WAYLAND-CLOCK-BINARY
-#                          [weston | sway WLFRAMES-BINARY WLPICTURES-BINARY]
+#                          [weston | sway|kwin WLFRAMES-BINARY WLPICTURES-BINARY]
 set -u
 SKIP=77
 
 usage()
 {
-    echo "usage: $0 KADRIX-BINARY WAYLAND-CLOCK-BINARY [weston | sway WLFRAMES-BINARY WLPICTURES-BINARY]" >&2
+    echo "usage: $0 KADRIX-BINARY WAYLAND-CLOCK-BINARY [weston | sway|kwin WLFRAMES-BINARY WLPICTURES-BINARY]" >&2
     exit 2
 }
 compositor=${3:-weston}
@@ -54,26 +59,30 @@ weston)
     [ $# -le 3 ] || usage
     clock_named='Wayland presentation-time'
     ;;
-sway)
+sway | kwin)
     [ $# -eq 5 ] || usage
     clock_named='Wayland frame callbacks'
     ;;
 *)
     [ $# -ge 2 ] || usage
-    echo "$0: no compositor \"$compositor\" (weston, sway)" >&2
+    echo "$0: no compositor \"$compositor\" (weston, sway, kwin)" >&2
     exit 2
     ;;
 esac
 [ $# -ge 2 ] || usage
-command -v "$compositor" >/dev/null || {
-    echo "SKIPPED: $compositor is not installed (scripts/install-deps.sh)"
-    exit "$SKIP"
-}
+needed=$compositor
+[ "$compositor" = kwin ] && needed="kwin_wayland sway"
+for command in $needed; do
+    command -v "$command" >/dev/null || {
+        echo "SKIPPED: $command is not installed (scripts/install-deps.sh)"
+        exit "$SKIP"
+    }
+done
 binary=$(realpath "$1")
 clock=$(realpath "$2")
 observer=
 pictures=
-if [ "$compositor" = sway ]; then
+if [ $# -eq 5 ]; then
     observer=$(realpath "$4")
     pictures=$(realpath "$5")
 fi
@@ -98,9 +107,12 @@ if [ "$compositor" = weston ]; then
     echo "- starting weston, a 59 Hz display"
     WESTON_INI=$(printf '[core]\nrepaint-window=16')
     weston_start wayland-frames
-else
+elif [ "$compositor" = sway ]; then
     echo "- starting sway, headless, 60 Hz at most"
     sway_start wayland-frames
+else
+    echo "- starting kwin_wayland in a window of sway's, headless, 60 Hz at most"
+    kwin_start wayland-frames
 fi
 dir=$WESTON_DIR
 store=$XDG_CONFIG_HOME/Orvanta/$(basename "$binary").conf
@@ -119,16 +131,18 @@ else
     done | head -c -1 >"$text"
 fi
 
-# The band of the 1024x768 output the observer reads: the caption's middle,
-# clear of the menu bar.
-band=0,200,1024,368
+# The band of the 1024x768 output the observer reads: the middle of the
+# caption, whether Kadrix's window fills the output (sway) or stands in its
+# middle at its first size (kwin), with a title bar or none; clear of the
+# menu bar.
+band=300,364,424,72
 
 # usage: watch_start RECORD
 # Starts wlframes on the output, recording into RECORD, and waits until it
 # watches.
 watch_start()
 {
-    "$observer" --region "$band" 600 >"$1" 2>>"$dir/wlframes.log" &
+    WAYLAND_DISPLAY=${HOST_DISPLAY:-$WAYLAND_DISPLAY} "$observer" --region "$band" 600 >"$1" 2>>"$dir/wlframes.log" &
     OBSERVER_PID=$!
     local deadline=$((SECONDS + 30))
     until grep -q '^watching' "$1" 2>/dev/null; do

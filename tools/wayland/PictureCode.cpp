@@ -100,7 +100,7 @@ std::string Text(unsigned number)
 
 void Draw(std::uint32_t* pixels, int width, int height, int stride, unsigned number)
 {
-    constexpr int kWidth = 6, kTall = 48, kShort = 12, kStep = 18;
+    constexpr int kWidth = 6, kTall = 20, kShort = 5, kStep = 14;
     for (int y = 0; y < height; ++y)
         std::fill_n(pixels + std::size_t(y) * std::size_t(stride), width, 0xffffffffu);
     const int left = (width - kStep * kBits - kWidth) / 2;
