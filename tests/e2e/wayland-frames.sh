@@ -283,7 +283,9 @@ lines_went_up()
 # picture between the first line and the last shows anything but a line;
 # each line the log says went up was on screen, for the repaints the log
 # says it stood (where it says, and but the last, which stays up until
-# Kadrix ends), and each line it says was never shown was not; so the
+# Kadrix ends), or, where the output did not repaint, for as long as that
+# many refreshes of the period, and each line it says was never shown was
+# not; so the
 # totals' lines never shown are those the screen never showed.
 # Prints what breaks the rule; fails if anything does.
 lines_seen()
@@ -300,6 +302,7 @@ lines_seen()
                 if (f[2] in frames) fail("line " f[2] " went up twice")
                 else if (f[2] + 0 <= last) fail("line " f[2] " went up after line " last)
                 frames[f[2]] = f[4]
+                on[f[2]] = f[6]
                 last = f[2] + 0
                 if (!first) first = pictures
                 final = pictures
@@ -307,6 +310,8 @@ lines_seen()
             for (i = first; i <= final; i++)
                 if (i in odd) fail("a picture between the lines showed " (odd[i] == "-" ? "no line" : "marks that are no line"))
             if (summary == "") fail("wlframes recorded nothing")
+            split(summary, s, " ")
+            period = substr(s[6], 11) + 0
         }
         /^[0-9]/ { rows[++n] = $0 }
         /^# [0-9]+ lines, / { totals = $0 }
@@ -318,16 +323,20 @@ lines_seen()
                 if (!shown) unseen++
                 if (!seen) { outside++; if (shown) fail(sprintf("line %d: the log says it went up (%s refreshes), the screen never showed it", line, stood)) }
                 else if (!shown) fail(sprintf("line %d: the log says it was never shown, the screen showed it for %d repaints", line, frames[line]))
-                else if (i < n && stood != "-" && stood != frames[line])
-                    fail(sprintf("line %d stood %d repaints on the screen, %s by the log", line, frames[line], stood))
+                else if (i < n && stood != "-" && stood != frames[line]) {
+                    # An output with nothing new to show does not repaint: a
+                    # line may stand longer than its repaints, as long as
+                    # the log counts refreshes by the period.
+                    if (on[line] != "-" && int(on[line] / period + 0.5) == stood + 0) idle++
+                    else fail(sprintf("line %d stood %d repaints on the screen (%s ms), %s refreshes by the log", line, frames[line], on[line], stood))
+                }
             }
             match(totals, /[0-9]+ never shown/)
             told = substr(totals, RSTART, RLENGTH) + 0
             if (RSTART == 0) fail("the log has no totals")
             else if (told != outside) fail(sprintf("the log says %d lines were never shown, the screen showed all but %d", told, outside))
             if (failed > 8) print "  and " failed - 8 " more"
-            split(summary, s, " ")
-            printf "  on the screen: %d lines of %d (the log: %d never shown); repaints every %s ms\n", n - outside, n, unseen, substr(s[6], 11)
+            printf "  on the screen: %d lines of %d (the log: %d never shown), %d standing longer than their repaints; repaints every %.3f ms\n", n - outside, n, unseen, idle, period
             exit failed > 0
         }' "$2"
 }

@@ -28,9 +28,9 @@
 // A picture is a run of repaints whose pixels are the same: one that shows
 // the same number with other pixels is a new one.
 //
-// Two copies are always waiting, each into a buffer of its own: the
-// compositor fills one at a repaint, and the other is already there for the
-// next repaint however late this tool reads the first. A copy asked for
+// Three copies are always waiting, each into a buffer of its own: the
+// compositor fills one at a repaint, and the others are already there for
+// the next two repaints, however late this tool reads the first. A copy asked for
 // while the output is idle would have the compositor schedule a frame of its
 // own, and tell the clients of a refresh that a display would not have
 // had: each new copy is asked for at once on the ready of the last, while
@@ -61,7 +61,7 @@
 
 namespace {
 
-constexpr int kWaiting = 2;
+constexpr int kWaiting = 3;
 // Copies failed in a row after which the output is taken to be gone.
 constexpr int kFailedInARow = 50;
 
