@@ -32,16 +32,16 @@
 # Wayland backend), which is its output: kwin repaints it on sway's
 # refreshes, and sway's output shows what kwin shows.
 #
-# On sway and kwin the screen is also watched from outside: wlframes records every
-# repaint of the output and reads from each which line it shows (the file's
-# lines are written as wlframes reads them: marks, tall and short, that spell
-# the line's number). A headless output has no refreshes but its repaints:
-# the log is joined with that record line by line, each line the log says
-# went up on screen for as many repaints as the log says it stood
-# refreshes, and each line it says was never shown never on screen. Before it is
-# trusted, wlframes is held to wlpictures, a window exact by construction,
-# and to the same window deliberately wrong: it must see exactly what each
-# did.
+# On sway and kwin the screen is also watched from outside: wlframes
+# records every repaint of sway's output and reads from each which line it
+# shows (the file's lines are written as wlframes reads them: marks, tall
+# and short, that spell the line's number). A headless output has no
+# refreshes but its repaints: the log is joined with that record line by
+# line, each line the log says went up on screen for as many repaints as
+# the log says it stood refreshes, and each line it says was never shown
+# never on screen. Before it is trusted, wlframes is held to wlpictures, a
+# window exact by construction, and to the same window deliberately wrong:
+# it must see exactly what each did.
 #
 # usage: wayland-frames.sh KADRIX-BINARY WAYLAND-CLOCK-BINARY
 #                          [weston | sway|kwin WLFRAMES-BINARY WLPICTURES-BINARY]
@@ -285,8 +285,7 @@ lines_went_up()
 # says it stood (where it says, and but the last, which stays up until
 # Kadrix ends), or, where the output did not repaint, for as long as that
 # many refreshes of the period, and each line it says was never shown was
-# not; so the
-# totals' lines never shown are those the screen never showed.
+# not; so the totals' lines never shown are those the screen never showed.
 # Prints what breaks the rule; fails if anything does.
 lines_seen()
 {

@@ -30,11 +30,11 @@
 //
 // Three copies are always waiting, each into a buffer of its own: the
 // compositor fills one at a repaint, and the others are already there for
-// the next two repaints, however late this tool reads the first. A copy asked for
-// while the output is idle would have the compositor schedule a frame of its
-// own, and tell the clients of a refresh that a display would not have
-// had: each new copy is asked for at once on the ready of the last, while
-// the frame just repainted still stands.
+// the next two repaints, however late this tool reads the first. A copy
+// asked for while the output is idle would have the compositor schedule a
+// frame of its own, and tell the clients of a refresh that a display would
+// not have had: each new copy is asked for at once on the ready of the
+// last, while the frame just repainted still stands.
 //
 // With --text, prints the text of the numbers 1 to COUNT, one a line,
 // without a newline after the last: a file a program can play.
