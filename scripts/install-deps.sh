@@ -56,6 +56,7 @@ mate-settings-daemon-common
 fluxbox
 weston
 sway
+kwin-wayland
 xwayland
 qt6-wayland
 desktop-file-utils

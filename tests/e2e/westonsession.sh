@@ -8,6 +8,8 @@
 
 WESTON_DIR=
 WESTON_PID=
+KWIN_PID=
+HOST_DISPLAY=
 
 # shellcheck source-path=SCRIPTDIR
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/sanitizer-report.sh"
@@ -108,18 +110,65 @@ sway_start()
     WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
         sway --config "$WESTON_DIR/sway.config" >"$WESTON_DIR/sway.log" 2>&1 &
     WESTON_PID=$!
-    local deadline=$((SECONDS + 30)) socket=
-    until [ -n "$socket" ]; do
-        if ! kill -0 "$WESTON_PID" 2>/dev/null; then
-            WESTON_PID=
-            echo "SKIPPED: sway cannot start here: $(tail -3 "$WESTON_DIR/sway.log" | tr '\n' ' ')"
+    compositor_started sway WESTON_PID "$WESTON_DIR/sway.log" sway_socket
+    WAYLAND_DISPLAY=$(sway_socket)
+    export WAYLAND_DISPLAY
+    return 0
+}
+
+# Prints the name of the socket sway made; fails while there is none.
+sway_socket()
+{
+    (cd "$XDG_RUNTIME_DIR" && for s in wayland-*; do [ -S "$s" ] && echo "$s" && exit 0; done; exit 1)
+}
+
+# usage: compositor_started NAME PID-VARIABLE LOG COMMAND...
+# Waits, 30 s at most, until COMMAND succeeds (quietly) while the compositor
+# NAME runs, its PID in the variable named; if it ends first, empties the
+# variable (the PID is no longer its own) and skips the test, saying why
+# from its LOG.
+compositor_started()
+{
+    local name=$1 variable=$2 log=$3 deadline=$((SECONDS + 30))
+    shift 3
+    until "$@" >/dev/null; do
+        if ! kill -0 "${!variable}" 2>/dev/null; then
+            printf -v "$variable" '%s' ''
+            echo "SKIPPED: $name cannot start here: $(tail -3 "$log" | tr '\n' ' ')"
             exit 77
         fi
-        [ "$SECONDS" -lt "$deadline" ] || weston_fail "sway did not start in 30s"
+        [ "$SECONDS" -lt "$deadline" ] || weston_fail "$name did not start in 30s"
         sleep 0.1
-        socket=$(cd "$XDG_RUNTIME_DIR" && for s in wayland-*; do [ -S "$s" ] && echo "$s" && break; done)
     done
-    export WAYLAND_DISPLAY=$socket
+}
+
+# usage: kwin_start NAME
+# kwin_wayland in a headless sway (sway_start NAME), as a window that fills
+# sway's output: its own output is that window, repainted on sway's
+# refreshes, so that what kwin shows can be recorded from sway. Exports
+# WAYLAND_DISPLAY as kwin's socket, kadrix-NAME-kwin, and HOST_DISPLAY as
+# sway's. kwin runs as a copy in WESTON_DIR: Debian's binary carries a file
+# capability (cap_sys_resource), which a sandbox that allows no new
+# privileges refuses to run at all; a copy has none. It composites with QPainter, needing no GPU. A kwin that cannot
+# start skips the test, saying why.
+kwin_start()
+{
+    local name=kadrix-$1-kwin kwin
+    kwin=$(command -v kwin_wayland) || {
+        echo "SKIPPED: kwin_wayland is not installed (scripts/install-deps.sh)"
+        exit 77
+    }
+    sway_start "$1"
+    cp "$kwin" "$WESTON_DIR/kwin_wayland" || weston_fail "cannot copy kwin_wayland"
+    # New windows in the middle of the output, wherever kwin's default puts
+    # them.
+    printf '[Windows]\nPlacement=Centered\n' >"$XDG_CONFIG_HOME/kwinrc" || weston_fail "cannot write kwinrc"
+    KWIN_COMPOSE=Q "$WESTON_DIR/kwin_wayland" --socket "$name" --width 1024 --height 768 --no-lockscreen \
+        >"$WESTON_DIR/kwin.log" 2>&1 &
+    KWIN_PID=$!
+    compositor_started kwin_wayland KWIN_PID "$WESTON_DIR/kwin.log" test -S "$XDG_RUNTIME_DIR/$name"
+    HOST_DISPLAY=$WAYLAND_DISPLAY
+    export WAYLAND_DISPLAY=$name
     return 0
 }
 
@@ -132,6 +181,7 @@ weston_end()
         echo "FAILED: $said"
         status=1
     fi
+    [ -n "$KWIN_PID" ] && kill "$KWIN_PID" 2>/dev/null && wait "$KWIN_PID" 2>/dev/null
     [ -n "$WESTON_PID" ] && kill "$WESTON_PID" 2>/dev/null && wait "$WESTON_PID" 2>/dev/null
     if [ -n "$WESTON_DIR" ]; then
         if [ "$status" -ne 0 ]; then
