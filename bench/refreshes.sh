@@ -62,9 +62,9 @@ xcpu=${cpus[0]} pcpu=${cpus[1]:-${cpus[0]}} ocpu=${cpus[2]:-${cpus[1]:-${cpus[0]
 
 # shellcheck source-path=SCRIPTDIR/../scripts
 . "$root/scripts/x11session.sh"
+. "$root/scripts/busy-loops.sh"
 SESSION_XVFB_ARGS="-fakescreenfps $rate"
 CLOCK_PID=
-BUSY_PIDS=()
 refreshes_end()
 {
     local status=$?
@@ -74,26 +74,6 @@ refreshes_end()
     session_end
 }
 
-# A busy loop on the program's CPU and another on the X server's, processes
-# of ours.
-start_busy_loops()
-{
-    local cpu
-    for cpu in "$pcpu" "$xcpu"; do
-        taskset -c "$cpu" sh -c 'while :; do :; done' &
-        BUSY_PIDS+=("$!")
-    done
-}
-
-stop_busy_loops()
-{
-    local pid
-    for pid in "${BUSY_PIDS[@]}"; do
-        kill "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    done
-    BUSY_PIDS=()
-}
 trap refreshes_end EXIT
 trap 'exit 129' HUP
 trap 'exit 130' INT
@@ -148,7 +128,7 @@ if [ -n "${BENCH_EARLIER-}" ]; then
     order=(kadrix earlier bare reference)
 fi
 for load in $loads; do
-    [ "$load" = busy ] && start_busy_loops
+    [ "$load" = busy ] && start_busy_loops "$pcpu" "$xcpu"
     for pace in $paces; do
         printf '[TMainForm]\nTimer_Interval=%s\nStatusBar_Visible=%s\n' "$pace" \
             "$([ -n "${BENCH_STATUS_LINE-}" ] && echo True || echo False)" >"$store" || session_fail "cannot write $store"

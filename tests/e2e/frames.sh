@@ -17,6 +17,7 @@ set -u
 
 # shellcheck source-path=SCRIPTDIR
 . "$(dirname "$0")/../../scripts/x11session.sh"
+. "$(dirname "$0")/../../scripts/busy-loops.sh"
 if [ $# -ne 4 ]; then
     echo "usage: $0 KADRIX-BINARY X11SHOT-BINARY X11FRAMES-BINARY FRAMEJOIN-BINARY" >&2
     exit 2
@@ -29,7 +30,6 @@ mkdir -p "$(dirname "$store")"
 status_line=StatusBar_Visible=${FRAMES_STATUS_LINE:+True}
 [ -n "${FRAMES_STATUS_LINE-}" ] || status_line=StatusBar_Visible=False
 OBSERVER_PID=
-BUSY_PIDS=()
 frames_end()
 {
     local status=$?
@@ -39,26 +39,6 @@ frames_end()
     session_end
 }
 
-# usage: start_busy_loops CPU N
-# N busy loops, each a process of ours pinned to CPU.
-start_busy_loops()
-{
-    local i
-    for i in $(seq 1 "$2"); do
-        taskset -c "$1" sh -c 'while :; do :; done' &
-        BUSY_PIDS+=("$!")
-    done
-}
-
-stop_busy_loops()
-{
-    local pid
-    for pid in "${BUSY_PIDS[@]}"; do
-        kill "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    done
-    BUSY_PIDS=()
-}
 trap frames_end EXIT
 
 # usage: lines_keep_pace FRAMES PACE LOG [LINES]
@@ -247,7 +227,7 @@ play_at()
     kadrix_start "$KADRIX" --frame-log "$4" "$text"
     if [ -n "${5-}" ]; then
         taskset -a -p -c "$5" "$KADRIX_PID" >/dev/null || session_fail "taskset cannot pin Kadrix to CPU $5"
-        start_busy_loops "$5" 2
+        start_busy_loops "$5" "$5"
     fi
     x xdotool mousemove 1000 750 || session_fail "xdotool cannot move the pointer"
     status_line_as_set
