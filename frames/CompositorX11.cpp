@@ -1,4 +1,5 @@
 #include "Compositor.h"
+#include "XcbReply.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -7,16 +8,11 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 
 namespace kadrix {
 namespace {
-
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
 xcb_connection_t* Connection()
 {
@@ -26,10 +22,8 @@ xcb_connection_t* Connection()
 
 xcb_atom_t Atom(xcb_connection_t* connection, const std::string& name)
 {
-    const Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::uint16_t(name.size()), name.c_str()),
-                              nullptr),
-        &std::free);
+    const auto reply = TakeReply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, std::uint16_t(name.size()), name.c_str()), nullptr));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
@@ -39,8 +33,7 @@ bool TopLevel(xcb_connection_t* connection, xcb_window_t window, xcb_window_t& t
 {
     top = window;
     for (int depth = 0; depth < 64; ++depth) {
-        const Reply<xcb_query_tree_reply_t> tree(
-            xcb_query_tree_reply(connection, xcb_query_tree(connection, top), nullptr), &std::free);
+        const auto tree = TakeReply(xcb_query_tree_reply(connection, xcb_query_tree(connection, top), nullptr));
         if (!tree)
             return false;
         if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE) {
@@ -89,9 +82,8 @@ QString CompositionOf(QWidget* window)
     if (!TopLevel(connection, static_cast<xcb_window_t>(window->winId()), top, screen))
         return {};
     const xcb_atom_t selection = Atom(connection, "_NET_WM_CM_S" + std::to_string(screen));
-    const Reply<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr),
-        &std::free);
+    const auto owner =
+        TakeReply(xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr));
     if (!owner)
         return {};
     if (owner->owner == XCB_WINDOW_NONE)
@@ -99,14 +91,13 @@ QString CompositionOf(QWidget* window)
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_composite_id);
     if (!extension || !extension->present)
         return {};
-    const Reply<xcb_composite_query_version_reply_t> version(
-        xcb_composite_query_version_reply(connection, xcb_composite_query_version(connection, 0, 4), nullptr),
-        &std::free);
+    const auto version =
+        TakeReply(xcb_composite_query_version_reply(connection, xcb_composite_query_version(connection, 0, 4), nullptr));
     if (!version)
         return {};
     const xcb_pixmap_t pixmap = xcb_generate_id(connection);
-    const Reply<xcb_generic_error_t> error(
-        xcb_request_check(connection, xcb_composite_name_window_pixmap_checked(connection, top, pixmap)), &std::free);
+    const auto error =
+        TakeReply(xcb_request_check(connection, xcb_composite_name_window_pixmap_checked(connection, top, pixmap)));
     if (error)
         return error->error_code == XCB_MATCH ? QStringLiteral("unredirected") : QString();
     xcb_free_pixmap(connection, pixmap);
