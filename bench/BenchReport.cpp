@@ -38,8 +38,11 @@
 
 namespace {
 
-// The goals.
-constexpr double kStartupRatioGoal = 1.2;
+// The goals. Start-up is judged against the bare window under a menu bar
+// with Kadrix's menu titles: the first text a Qt program measures makes
+// fontconfig read its configuration, which a menu bar does while the window
+// is laid out, and the bare window alone only at its first tick.
+constexpr double kStartupRatioGoal = 1.05;
 // Lines put up on the refreshes may cost at most this much more CPU than
 // lines put up by a timer alone did.
 constexpr double kEarlierCpuGoal = 1.1;
@@ -484,20 +487,25 @@ SideBySide PrintSideBySide(QTextStream& out, const Recordings& rec)
 // The goals: start-up, memory, precision, and a large file's memory.
 void PrintGoals(QTextStream& out, const Recordings& rec, const SideBySide& sums)
 {
-    const bool startupMet = sums.start[0] <= kStartupRatioGoal * sums.start[1];
+    const double menuStart = Median(rec.menuStartup);
     const bool memoryMet = sums.memory[0] - sums.memory[1] <= kMemoryGoalMb;
     out << "\nGoals:\n";
-    out << "- start-up at most " << kStartupRatioGoal << "x the bare window's: " << Ratio(sums.start[0], sums.start[1])
-        << "x, " << (startupMet ? "met" : "NOT met") << '\n';
-    const double menuStart = Median(rec.menuStartup);
-    if (!rec.menuStartup.empty())
-        out << "  (the bare window under a menu bar with Kadrix's menu titles: " << Num(menuStart, 1) << " ms, CPU "
-            << Num(Median(rec.menuStartupCpu), 1) << " ms; Kadrix takes " << Ratio(sums.start[0], menuStart)
-            << "x its time)\n";
+    if (!rec.menuStartup.empty()) {
+        const bool startupMet = sums.start[0] <= kStartupRatioGoal * menuStart;
+        out << "- start-up at most " << kStartupRatioGoal
+            << "x the bare window's under a menu bar with Kadrix's menu titles: " << Num(sums.start[0], 1)
+            << " ms against " << Num(menuStart, 1) << " ms (CPU " << Num(Median(rec.menuStartupCpu), 1) << " ms), "
+            << Ratio(sums.start[0], menuStart) << "x, " << (startupMet ? "met" : "NOT met") << '\n';
+    }
+    out << "  (the bare window without a menu bar: " << Num(sums.start[1], 1) << " ms; Kadrix takes "
+        << Ratio(sums.start[0], sums.start[1]) << "x its time)\n";
     out << "- resident memory at most " << kMemoryGoalMb << " MB above the bare window's: "
         << Num(sums.memory[0] - sums.memory[1], 1) << " MB, " << (memoryMet ? "met" : "NOT met") << '\n';
-    out << "- median period error and CPU per tick no higher than the bare window's at every interval: "
-        << (sums.precise ? "met" : "NOT met") << '\n';
+    // Kadrix puts each line up on a refresh of the display, so that below a
+    // few refreshes its periods are the refreshes' and no timer's: how the
+    // lines meet the refreshes is judged in the table of refreshes.
+    out << "  (median period error and CPU per tick no higher than the bare window's at every interval: "
+        << (sums.precise ? "yes" : "no") << "; no goal, as below a few refreshes the periods are the display's)\n";
     // A file's contents could only stay in the program's own (anonymous)
     // memory; the resident pages of the shared libraries vary by some tens
     // of kB from run to run, whatever file plays.

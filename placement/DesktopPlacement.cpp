@@ -158,6 +158,7 @@ bool PlatformPlacesWindows(const QString& platformName)
 DesktopPlacement::DesktopPlacement(QWidget* window, const QRect& outer)
     : QObject(window), window_(window), placesItself_(PlatformPlacesWindows(QGuiApplication::platformName()))
 {
+    PrepareWindowFrame();
     window_->installEventFilter(this);
     SetOuterRect(outer);
 }
@@ -184,9 +185,9 @@ QRect DesktopPlacement::ToLogical(const QRect& device) const
                  qRound(device.height() / f));
 }
 
-QRect DesktopPlacement::DeviceClient() const
+QRect DesktopPlacement::DeviceClient(const NativeWindow& now) const
 {
-    return NativeClientRect(window_).value_or(ToDevice(window_->geometry()));
+    return now.client.value_or(ToDevice(window_->geometry()));
 }
 
 // Qt keeps a window's size in whole logical pixels and, under X11, asks the
@@ -209,7 +210,14 @@ QRect DesktopPlacement::OuterRect() const
 {
     if (!window_->isVisible())
         return window_->geometry();
-    const QRect outer = DeviceClient().marginsAdded(WindowFrame(window_));
+    return OuterRect(NativeWindowNow(window_, false));
+}
+
+QRect DesktopPlacement::OuterRect(const NativeWindow& now) const
+{
+    if (!window_->isVisible())
+        return window_->geometry();
+    const QRect outer = DeviceClient(now).marginsAdded(now.frame);
     return NearWanted(outer) ? outerWanted_ : ToLogical(outer);
 }
 
@@ -226,7 +234,12 @@ QRect DesktopPlacement::AtLeastShown(QRect rect, const QMargins& frame) const
 
 void DesktopPlacement::SetOuterRect(const QRect& asked)
 {
-    frameUsed_ = WindowFrame(window_);
+    SetOuterRect(asked, WindowFrame(window_));
+}
+
+void DesktopPlacement::SetOuterRect(const QRect& asked, const QMargins& frame)
+{
+    frameUsed_ = frame;
     const QRect rect = AtLeastShown(asked, frameUsed_);
     outerWanted_ = rect;
     normalOuter_ = rect;
@@ -285,8 +298,9 @@ void DesktopPlacement::CheckFrame()
         frameWatch_.stop();
         return;
     }
-    const QMargins frame = WindowFrame(window_);
-    const QRect client = DeviceClient();
+    const NativeWindow now = NativeWindowNow(window_, true);
+    const QMargins frame = now.frame;
+    const QRect client = DeviceClient(now);
     // The size that was set, at the place asked for with the frame as it is
     // now: a frame that came late moved the window itself, not the frame.
     // Where the window cannot learn its place, its size alone tells.
@@ -295,7 +309,7 @@ void DesktopPlacement::CheckFrame()
         placesItself_ ? client.topLeft() - QPoint(frame.left(), frame.top()) : ToDevice(outerWanted_).topLeft();
     const bool inPlace = NearWanted(QRect(outerCorner, outerSize));
     if (inPlace && frame != frameUsed_) {
-        SetOuterRect(outerWanted_);
+        SetOuterRect(outerWanted_, frame);
         return; // checked once more: the frame may still change with the size
     }
     const bool exact = !inPlace || client == clientSet_;
@@ -317,8 +331,8 @@ void DesktopPlacement::CheckFrame()
         // While the window manager took the window over, a move or resize
         // may have read a frame that had come before the window's new
         // place: where the window stands now is its normal rectangle.
-        if (InNormalState())
-            normalOuter_ = OuterRect();
+        if (InNormalState(now))
+            normalOuter_ = OuterRect(now);
     }
 }
 
@@ -340,8 +354,7 @@ bool DesktopPlacement::eventFilter(QObject* watched, QEvent* event)
         frameAsked_ = AskFrameBeforeShowing(window_);
     if (watched == window_ && type == QEvent::Show && !frameShown_) {
         frameShown_ = true;
-        FrameBeforeShowing(window_, frameAsked_);
-        SetOuterRect(outerWanted_);
+        SetOuterRect(outerWanted_, FrameBeforeShowing(window_, frameAsked_));
         if (QWindow* handle = window_->windowHandle())
             handle->installEventFilter(this);
     }
@@ -369,8 +382,14 @@ bool DesktopPlacement::eventFilter(QObject* watched, QEvent* event)
 // with it have been handled.
 void DesktopPlacement::NormalRectChanged()
 {
-    const QRect outer = OuterRect();
-    if (!NativeNormalState(window_).value_or(true))
+    // Until Qt has asked for the window to be mapped, it moves only where it
+    // is put, and what is put is the normal rectangle already.
+    const QWindow* handle = window_->windowHandle();
+    if (!handle || !handle->isVisible())
+        return;
+    const NativeWindow now = NativeWindowNow(window_, true);
+    const QRect outer = OuterRect(now);
+    if (!now.normal.value_or(true))
         return;
     pendingNormal_ = outer;
     if (!normalCheckPosted_) {
@@ -386,10 +405,9 @@ void DesktopPlacement::RecordNormalRect()
         normalOuter_ = pendingNormal_;
 }
 
-bool DesktopPlacement::InNormalState() const
+bool DesktopPlacement::InNormalState(const NativeWindow& now) const
 {
-    return window_->isVisible() && window_->windowState() == Qt::WindowNoState &&
-           NativeNormalState(window_).value_or(true);
+    return window_->isVisible() && window_->windowState() == Qt::WindowNoState && now.normal.value_or(true);
 }
 
 WindowPlacement DesktopPlacement::Placement() const
@@ -398,7 +416,8 @@ WindowPlacement DesktopPlacement::Placement() const
     placement.showCmd = window_->isMinimized() ? 2 : window_->isMaximized() ? 3 : 1;
     // A window put in device pixels may have moved less than a logical pixel,
     // which Qt reports as no move at all: where it is now counts.
-    placement.normalRect = InNormalState() ? OuterRect() : normalOuter_;
+    const NativeWindow now = window_->isVisible() ? NativeWindowNow(window_, true) : NativeWindow{};
+    placement.normalRect = InNormalState(now) ? OuterRect(now) : normalOuter_;
     // What the compositor reports is no place on any screen (0,0 or the
     // shadow of a frame drawn by Qt): the place given is kept, the size is
     // the window's.
@@ -442,10 +461,11 @@ void DesktopPlacement::ApplyNormalRect(const StoredRect& stored)
     if (!rect)
         return;
     const qreal scale = StoredPixelScale();
-    const int title = qRound(WindowFrame(window_).top() / Scale() * scale);
+    const QMargins frame = WindowFrame(window_);
+    const int title = qRound(frame.top() / Scale() * scale);
     storedWanted_ =
         WithTitleBarReachable(*rect, title > 0 ? title : qRound(kTitleHeightWithoutFrame * scale), screens);
-    SetOuterRect(FromStored(storedWanted_));
+    SetOuterRect(FromStored(storedWanted_), frame);
 }
 
 QSize DesktopPlacement::ScreenSize() const

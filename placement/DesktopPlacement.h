@@ -15,6 +15,8 @@ class QWidget;
 
 namespace kadrix {
 
+struct NativeWindow;
+
 // Whether a window on the platform can place itself and learn where it
 // stands: a native Wayland client can do neither.
 bool PlatformPlacesWindows(const QString& platformName);
@@ -77,13 +79,16 @@ private:
     qreal Scale() const;
     QRect ToDevice(const QRect& logical) const;
     QRect ToLogical(const QRect& device) const;
-    QRect DeviceClient() const;
+    QRect DeviceClient(const NativeWindow& now) const;
+    QRect OuterRect(const NativeWindow& now) const;
     QRect AtLeastShown(QRect rect, const QMargins& frame) const;
+    // With the frame the window has now, where it was just asked.
+    void SetOuterRect(const QRect& rect, const QMargins& frame);
     void HoldToScreens();
     bool NearWanted(const QRect& deviceOuter) const;
     void NormalRectChanged();
     void RecordNormalRect();
-    bool InNormalState() const;
+    bool InNormalState(const NativeWindow& now) const;
 
     QWidget* window_;
     // The outer rectangle last asked for (logical pixels), the frame it was

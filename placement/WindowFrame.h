@@ -12,6 +12,10 @@ namespace kadrix {
 // All in device pixels, the window system's own: Qt's geometry is in logical
 // pixels, which under a scale factor are not whole device pixels.
 
+// Asks the window system ahead for what the questions below need, so that
+// the window's first picture does not wait for it.
+void PrepareWindowFrame();
+
 // The frame the window manager draws around a top-level window, as it says
 // itself. Under X11 Qt works its frame margins out by walking the window tree
 // and caches them; while the window manager is still taking the window over
@@ -39,5 +43,16 @@ bool SetNativeClientRect(QWidget* window, const QRect& rect);
 // moment: maximised in neither direction, not full screen, not minimised.
 // Nothing where only Qt can tell.
 std::optional<bool> NativeNormalState(const QWidget* window);
+
+// The window's rectangle and frame, and its state if asked, as above but
+// asked in one go: where the window system is a server (X11), each asked
+// alone is a round trip, and those made while the window is shown delay its
+// first picture.
+struct NativeWindow {
+    std::optional<QRect> client;
+    QMargins frame;
+    std::optional<bool> normal;
+};
+NativeWindow NativeWindowNow(const QWidget* window, bool withState);
 
 } // namespace kadrix

@@ -2,6 +2,8 @@
 
 namespace kadrix {
 
+void PrepareWindowFrame() {}
+
 // Where the window system draws the frame itself (Windows, macOS), Qt knows
 // it from the moment the window exists.
 QMargins WindowFrame(const QWidget* window)
@@ -32,6 +34,11 @@ bool SetNativeClientRect(QWidget*, const QRect&)
 std::optional<bool> NativeNormalState(const QWidget*)
 {
     return std::nullopt;
+}
+
+NativeWindow NativeWindowNow(const QWidget* window, bool)
+{
+    return {std::nullopt, QtFrameMargins(window), std::nullopt};
 }
 
 } // namespace kadrix

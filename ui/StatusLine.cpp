@@ -45,7 +45,15 @@ void StatusLine::FixHeight()
 {
     const QFontMetrics metrics(font());
     setFixedHeight(metrics.height() + 2 * qRound(kPadding * metrics.height()));
-    separator_ = Prepared(Separator(), font());
+    // Laid out once there is text: a line hidden from the start never is.
+    separator_ = QStaticText();
+}
+
+const QStaticText& StatusLine::SeparatorText()
+{
+    if (separator_.text().isEmpty())
+        separator_ = Prepared(Separator(), font());
+    return separator_;
 }
 
 int StatusLine::Margin() const
@@ -56,7 +64,7 @@ int StatusLine::Margin() const
 void StatusLine::LayOut(const QStringList& parts, qsizetype first)
 {
     parts_.resize(parts.size());
-    const int gap = qCeil(separator_.size().width());
+    const int gap = qCeil(SeparatorText().size().width());
     int left = first > 0 ? parts_[first - 1].left + qCeil(parts_[first - 1].text.size().width()) + gap : 0;
     for (qsizetype i = first; i < parts.size(); ++i) {
         if (parts_[i].text.text() != parts[i])
@@ -96,7 +104,7 @@ void StatusLine::paintEvent(QPaintEvent* event)
     const int margin = Margin();
     painter.setClipRect(event->rect().intersected(rect().adjusted(margin, 0, -margin, 0)));
     const int top = (height() - QFontMetrics(font()).height()) / 2;
-    const int gap = qCeil(separator_.size().width());
+    const int gap = qCeil(SeparatorText().size().width());
     for (qsizetype i = 0; i < parts_.size(); ++i) {
         const int left = margin + parts_[i].left;
         const int right = left + qCeil(parts_[i].text.size().width()) + gap;
@@ -106,7 +114,7 @@ void StatusLine::paintEvent(QPaintEvent* event)
             break;
         painter.drawStaticText(left, top, parts_[i].text);
         if (i + 1 < parts_.size())
-            painter.drawStaticText(right - gap, top, separator_);
+            painter.drawStaticText(right - gap, top, SeparatorText());
     }
 }
 

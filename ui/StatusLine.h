@@ -37,6 +37,7 @@ private:
 
     void FixHeight();
     int Margin() const;
+    const QStaticText& SeparatorText();
     // Lays out the parts from the first-th on; the others are as they were.
     void LayOut(const QStringList& parts, qsizetype first);
 
