@@ -180,6 +180,29 @@ void FrameSchedule::Fit()
     const Refresh& b = refreshes_[hull[edge + 1]];
     period_ = (y(b) - y(a)) / (x(b) - x(a));
     reference_ = a;
+    FitLead();
+}
+
+void FrameSchedule::SetLead(std::uint64_t refreshes, Nanoseconds ahead)
+{
+    leastLead_ = std::max<std::uint64_t>(refreshes, 1);
+    leadTime_ = std::max<Nanoseconds>(ahead, 0);
+    lead_ = leastLead_;
+    FitLead();
+}
+
+void FrameSchedule::FitLead()
+{
+    if (leadTime_ <= 0 || period_ < double(kFastestRefresh) || period_ > double(kSlowestRefresh)) {
+        lead_ = leastLead_;
+        return;
+    }
+    const double refreshes = double(leadTime_) / period_;
+    const auto wanted = std::max(leastLead_, std::uint64_t(std::ceil(refreshes)));
+    // Where the time is about a whole number of refreshes, the measured
+    // period swings across it: the lead stays until it is clearly one side.
+    if (wanted != lead_ && std::fabs(refreshes - std::round(refreshes)) > 0.05)
+        lead_ = wanted;
 }
 
 void FrameSchedule::TakeUp(const Refresh& before, const Refresh& refresh)
@@ -314,6 +337,7 @@ std::optional<FrameSchedule::Line> FrameSchedule::Refreshed(std::uint64_t msc, N
         reference_.reset();
         refreshes_.clear();
         period_ = 0;
+        lead_ = leastLead_;
         lastDue_.reset();
         lastLine_.reset();
         live_ = false;

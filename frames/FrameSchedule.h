@@ -68,7 +68,12 @@ public:
     // system before it counts that refresh as come, which an X server
     // without a display does half a period early: the lateness of such a
     // line is judged by that moment.
-    void SetLead(std::uint64_t refreshes) { lead_ = std::max<std::uint64_t>(refreshes, 1); }
+    //
+    // A busy window system takes the picture up to some milliseconds late
+    // whatever the display's pace, so a picture taken ahead is also drawn
+    // at least ahead before its refresh, in as many refreshes as that takes
+    // once their period is measured: at 144 Hz more than two.
+    void SetLead(std::uint64_t refreshes, Nanoseconds ahead = 0);
     std::uint64_t Lead() const { return lead_; }
 
     // Refresh msc came at time (its time as the clock says, else when it was
@@ -115,6 +120,7 @@ private:
     // When the refresh last told comes, by what the clock said and the line.
     Nanoseconds LastComes() const;
     void Fit();
+    void FitLead();
     void TakeUp(const Refresh& before, const Refresh& refresh);
     void FollowRefreshes();
     Line Drawn(std::uint64_t target, std::uint64_t earliest);
@@ -127,6 +133,8 @@ private:
     Nanoseconds pace_ = 0;
     std::uint64_t drawn_ = 0;
     std::uint64_t lead_ = 1;
+    std::uint64_t leastLead_ = 1;
+    Nanoseconds leadTime_ = 0;
     // Where on the refreshes the last line was due, while they lead: placed
     // on them once, then moved on by the pace in refreshes line by line, so
     // that the period, as it is measured better, moves the lines to come,

@@ -30,8 +30,15 @@ void FrameTimer::SetClock(std::unique_ptr<RefreshClock> clock)
     clockChosen_ = true;
     asked_.reset();
     // A picture taken ahead is handed over a refresh earlier than one drawn
-    // would be, so that a late wake-up still finds it in time.
-    schedule_.SetLead(Pictures() ? 2 : 1);
+    // would be, so that a late wake-up still finds it in time, and at least
+    // 23 ms ahead: an X server beside a busy loop was seen to take pictures
+    // up to 18 ms after they were handed over. 23 ms is no whole number of
+    // refreshes at 60, 75, 90, 100, 120, 144, 165 or 240 Hz.
+    constexpr Nanoseconds kPictureLead = 23'000'000;
+    if (Pictures())
+        schedule_.SetLead(2, kPictureLead);
+    else
+        schedule_.SetLead(1);
     if (PictureQueue* pictures = Pictures())
         connect(pictures, &PictureQueue::failed, this, [this] { schedule_.SetLead(1); });
     if (clock_) {

@@ -862,6 +862,42 @@ TEST(FrameSchedule, LinesTakenAheadKeepTheirRefreshesThroughLateWakeUps)
     }
 }
 
+// A busy X server takes a picture handed over ahead some milliseconds late
+// whatever the display's pace: lines taken ahead are drawn at least that
+// time before their refresh, in as many refreshes as the measured period
+// needs (four at 144 Hz, still two at 60 Hz), so that a wake-up 17 ms late
+// moves no line at either rate.
+TEST(FrameSchedule, LinesTakenAheadAreDrawnAtLeastATimeAhead)
+{
+    struct Case {
+        Rate rate;
+        std::uint64_t lead;
+    } cases[] = {{k60, 2}, {k144, 4}};
+    for (const Case& c : cases)
+    for (const std::uint32_t pace : {10u, 20u}) {
+        SCOPED_TRACE(std::to_string(pace) + " ms at " + c.rate.name);
+        Display display(c.rate);
+        display.CountHalfAPeriodEarly();
+        FrameSchedule schedule;
+        schedule.SetLead(2, 23 * kMs);
+        display.Warm(schedule, 600);
+        EXPECT_EQ(schedule.Lead(), c.lead);
+        const Nanoseconds start = display.Now();
+        display.SetLatency(17 * kMs);
+        schedule.Start(start, pace);
+        const std::size_t lines = 60;
+        const auto expected = Expected(c.rate, pace, start, 600, lines);
+        const std::vector<Drawn> drawn = display.Run(schedule, display.TimeOf(expected.back()));
+        ASSERT_GE(drawn.size(), lines);
+        std::vector<std::uint64_t> taken;
+        for (const Drawn& d : std::vector<Drawn>(drawn.begin(), drawn.begin() + std::ptrdiff_t(lines))) {
+            taken.push_back(d.taken);
+            EXPECT_FALSE(d.line.missed);
+        }
+        EXPECT_EQ(taken, expected);
+    }
+}
+
 // A picture taken ahead that reaches an X server without a display after it
 // counted the picture's refresh as come, half a period early, goes up on the
 // refresh after: the schedule judges its lateness by that moment, so that
