@@ -16,8 +16,10 @@
 //        log_unseen=N outside_missed=N outside_early=N outside_unseen=N
 // (the marks of the lines joined, as the log gives them and as the outside
 // count finds them: a line that went up after or before the refresh the log
-// says it was scheduled for, or stood on none). Exits 1 when the two share no
-// line, 0 otherwise.
+// says it was scheduled for, or stood on none; each line has one, and one
+// that stood on none is unseen, whatever else the log says of it, as the
+// outside count can only find it so). Exits 1 when the two share no line, 0
+// otherwise.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -173,8 +175,8 @@ int main(int argc, char* argv[])
         const std::string logMark = LogMark(row);
         const std::string outMark = OutsideMark(row, s, whole);
         ++lines;
-        logMissed += row.mark == "missed";
-        logEarly += row.mark == "early";
+        logMissed += logMark == "missed";
+        logEarly += logMark == "early";
         logLate += row.mark == "late";
         logUnseen += logMark == "unseen";
         outMissed += outMark == "missed";
