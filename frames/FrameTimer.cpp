@@ -31,9 +31,10 @@ void FrameTimer::SetClock(std::unique_ptr<RefreshClock> clock)
     asked_.reset();
     // A picture taken ahead is handed over a refresh earlier than one drawn
     // would be, so that a late wake-up still finds it in time, and at least
-    // 23 ms ahead: an X server beside a busy loop was seen to take pictures
-    // up to 18 ms after they were handed over. 23 ms is no whole number of
-    // refreshes at 60, 75, 90, 100, 120, 144, 165 or 240 Hz.
+    // 23 ms ahead: beside a busy loop, an X server put one picture in 400
+    // handed over two refreshes ahead at 144 Hz (14 ms) up a refresh late,
+    // and one in 1000 of those handed over 23 ms ahead. 23 ms is no whole
+    // number of refreshes at 60, 75, 90, 100, 120, 144, 165 or 240 Hz.
     constexpr Nanoseconds kPictureLead = 23'000'000;
     if (Pictures())
         schedule_.SetLead(2, kPictureLead);
