@@ -32,25 +32,20 @@ QMargins FrameBeforeShowing(QWidget* window, bool asked);
 // The frame as Qt has it: the window's frame geometry around its geometry.
 QMargins QtFrameMargins(const QWidget* window);
 
-// The window itself, inside its frame, as the window system has it; nothing
-// where only Qt knows it.
-std::optional<QRect> NativeClientRect(const QWidget* window);
-
 // Puts the window itself at the rectangle; false where only Qt can.
 bool SetNativeClientRect(QWidget* window, const QRect& rect);
 
-// Whether the window system has the window in its normal state at this
-// moment: maximised in neither direction, not full screen, not minimised.
-// Nothing where only Qt can tell.
-std::optional<bool> NativeNormalState(const QWidget* window);
-
-// The window's rectangle and frame, and its state if asked, as above but
-// asked in one go: where the window system is a server (X11), each asked
-// alone is a round trip, and those made while the window is shown delay its
-// first picture.
+// The window as the window system has it at this moment, asked in one go:
+// where it is a server (X11), each question alone is a round trip, and those
+// made while the window is shown delay its first picture.
 struct NativeWindow {
+    // The window itself, inside its frame; nothing where only Qt knows it.
     std::optional<QRect> client;
+    // The frame, as WindowFrame() gives it.
     QMargins frame;
+    // If asked: whether the window is in its normal state, maximised in
+    // neither direction, not full screen, not minimised; nothing where only
+    // Qt can tell.
     std::optional<bool> normal;
 };
 NativeWindow NativeWindowNow(const QWidget* window, bool withState);

@@ -21,19 +21,9 @@ QMargins FrameBeforeShowing(QWidget* window, bool)
     return QtFrameMargins(window);
 }
 
-std::optional<QRect> NativeClientRect(const QWidget*)
-{
-    return std::nullopt;
-}
-
 bool SetNativeClientRect(QWidget*, const QRect&)
 {
     return false;
-}
-
-std::optional<bool> NativeNormalState(const QWidget*)
-{
-    return std::nullopt;
 }
 
 NativeWindow NativeWindowNow(const QWidget* window, bool)

@@ -142,6 +142,12 @@ std::optional<QRect> TakeClientRect(xcb_connection_t* connection, xcb_window_t i
     return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
 }
 
+// The window manager keeps the state in _NET_WM_STATE on the server, where
+// Qt learns it only from the property's notification, which may come after
+// the move and resize of a maximise (xfwm4), or only after the second of its
+// two steps, each direction one (fluxbox); and Qt counts a window maximised
+// in one direction as normal.
+//
 // Until Qt has asked for the window to be mapped, no window manager has had
 // it, and the state on the server is the one Qt put there: nothing is asked.
 std::optional<xcb_get_property_cookie_t> AskNormalState(xcb_connection_t* connection, const QWidget* window)
@@ -264,15 +270,6 @@ QMargins FrameBeforeShowing(QWidget* window, bool asked)
     return {};
 }
 
-std::optional<QRect> NativeClientRect(const QWidget* window)
-{
-    xcb_connection_t* connection = Connection();
-    if (!connection || !window->windowHandle())
-        return std::nullopt;
-    const auto id = static_cast<xcb_window_t>(window->winId());
-    return TakeClientRect(connection, id, AskClientRect(connection, id));
-}
-
 // Qt would round the rectangle through its logical pixels, and at a scale
 // of 1.5 a third of the device positions and sizes has no logical one. Qt
 // learns the new place from the configure notification, as after a move of
@@ -290,19 +287,6 @@ bool SetNativeClientRect(QWidget* window, const QRect& rect)
                          values);
     xcb_flush(connection);
     return true;
-}
-
-// The window manager keeps the state in _NET_WM_STATE on the server, where
-// Qt learns it only from the property's notification, which may come after
-// the move and resize of a maximise (xfwm4), or only after the second of its
-// two steps, each direction one (fluxbox); and Qt counts a window maximised
-// in one direction as normal.
-std::optional<bool> NativeNormalState(const QWidget* window)
-{
-    xcb_connection_t* connection = Connection();
-    if (!connection || !window->windowHandle())
-        return std::nullopt;
-    return TakeNormalState(connection, AskNormalState(connection, window));
 }
 
 NativeWindow NativeWindowNow(const QWidget* window, bool withState)
