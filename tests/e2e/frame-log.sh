@@ -113,6 +113,22 @@ ended_with()
     [ "$KADRIX_STATUS" -eq "$1" ] || session_fail "Kadrix ended with status $KADRIX_STATUS, not $1"
 }
 
+# usage: plays_on_unwritten LOG
+# Kadrix says once that it cannot write LOG, plays on, answers, and ends
+# through File > Exit with status 0 and the count of the rows it lost (LOST
+# of GIVEN).
+plays_on_unwritten()
+{
+    wait_said "cannot write the frame log $1"
+    answers
+    plays_on
+    file_menu_keys Up Up Return
+    wait_for_exit
+    ended_with 0
+    said_once "cannot write the frame log"
+    lost_rows "$1"
+}
+
 # --- the cases: a reader gone, a reader stalled, no reader yet; what cannot
 # take the rows; logs that would destroy a file
 
@@ -204,14 +220,7 @@ case_full_device()
         session_step "$CASE: a device that takes nothing"
         fresh_settings
         kadrix_start "$KADRIX" --frame-log "$SESSION_DIR/full" "$text"
-        wait_said "cannot write the frame log $SESSION_DIR/full"
-        answers
-        plays_on
-        file_menu_keys Up Up Return
-        wait_for_exit
-        ended_with 0
-        said_once "cannot write the frame log"
-        lost_rows "$SESSION_DIR/full"
+        plays_on_unwritten "$SESSION_DIR/full"
         [ "$LOST" -eq "$GIVEN" ] || session_fail "$LOST of $GIVEN rows lost on a device that takes none"
     else
         echo "SKIPPED $CASE: mknod needs root"
@@ -229,14 +238,7 @@ case_size_limit()
     # shellcheck disable=SC2016 # expanded by that shell
     kadrix_start "$BASH" -c 'exec > >(exec cat) 2>&1 && ulimit -f 8 && trap "" XFSZ && exec "$0" "$@"' \
         "$KADRIX" --frame-log "$frames" "$text"
-    wait_said "cannot write the frame log $frames"
-    answers
-    plays_on
-    file_menu_keys Up Up Return
-    wait_for_exit
-    ended_with 0
-    said_once "cannot write the frame log"
-    lost_rows "$frames"
+    plays_on_unwritten "$frames"
     [ "$(tail -c 1 "$frames" | od -An -c | tr -d ' ')" = '\n' ] || session_fail "the log ends in the middle of a row"
     written=$(grep -c '^[0-9]' "$frames")
     bad=$(awk -F'\t' '/^[0-9]/ && NF != 7' "$frames" | head -n 3)
